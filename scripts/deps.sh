@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the benchmarks need,
+# only those that are missing, so a second run costs nothing.
+set -euo pipefail
+
+packages=(
+  # toolchain and core libraries
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # archive decoders
+  zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libisal-dev
+  # signatures
+  libsodium-dev minisign
+  # credential store (Secret Service) and its test daemon
+  libsecret-1-dev gnome-keyring dbus dbus-x11
+  # web-view host
+  libwebkit2gtk-4.1-dev libbrotli-dev brotli xvfb xauth webkit2gtk-driver
+  # Windows cross-build and its runner
+  g++-mingw-w64-x86-64-posix wine wine64
+  # fixtures and peer tools for benchmarks
+  7zip unzip zip libarchive-tools nginx-light python3 curl procps time
+  # browser for front-end layout tests
+  chromium
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

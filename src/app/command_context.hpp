@@ -1,0 +1,18 @@
+#pragma once
+// What a command body may use: the immutable settings, the event sink, the
+// runtime's pools and the platform services. Nothing here is mutable state of
+// the backend's own.
+
+#include "app/event_sink.hpp"
+#include "app/settings.hpp"
+#include "app/task_pool.hpp"
+
+namespace orlix {
+
+struct CommandContext {
+    const Settings& settings;
+    EventSink& events;
+    Runtime& runtime;
+};
+
+}  // namespace orlix

@@ -1,0 +1,26 @@
+#pragma once
+// JSON as the command boundary speaks it: members keep their insertion order,
+// and text is written compact with non-ASCII characters as they are.
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "app/result.hpp"
+
+namespace orlix {
+
+using Json = nlohmann::ordered_json;
+
+// Compact JSON text; invalid UTF-8 in strings is replaced rather than thrown.
+std::string to_compact_json(const Json& value);
+
+// Parses one JSON document. Fails with the reader's description when the text
+// is not JSON or an object repeats a member name.
+Result<Json> parse_json(std::string_view text);
+
+// How the argument reader names a JSON value it did not expect, for example
+// "integer `5`", "string \"x\"", "null", "map".
+std::string describe_unexpected(const Json& value);
+
+}  // namespace orlix

@@ -1,0 +1,50 @@
+#include "app/settings.hpp"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "orlix_build_config.hpp"
+
+namespace orlix {
+namespace {
+
+std::string without_trailing_slash(std::string url) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+std::optional<std::chrono::seconds> parse_seconds(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return std::nullopt;
+    char* end = nullptr;
+    const long long value = std::strtoll(text->c_str(), &end, 10);
+    if (*end != '\0' || value <= 0) return std::nullopt;
+    return std::chrono::seconds(value);
+}
+
+}  // namespace
+
+Settings load_settings(const EnvironmentLookup& lookup) {
+    auto pick = [&](const char* name, const char* fallback) {
+        auto value = lookup(name);
+        return (value && !value->empty()) ? *value : std::string(fallback);
+    };
+    Settings settings;
+    settings.account_url = without_trailing_slash(pick("ORLIX_ACCOUNT_URL", build_config::account_url));
+    settings.content_url = without_trailing_slash(pick("ORLIX_CONTENT_URL", build_config::content_url));
+    settings.update_url = pick("ORLIX_UPDATE_URL", build_config::update_url);
+    settings.ca_file = pick("ORLIX_CA_FILE", "");
+    settings.update_public_key = build_config::update_public_key;
+    if (auto s = parse_seconds(lookup("ORLIX_CONNECT_TIMEOUT"))) settings.connect_timeout = *s;
+    if (auto s = parse_seconds(lookup("ORLIX_STALL_TIMEOUT"))) settings.stall_timeout = *s;
+    return settings;
+}
+
+Settings load_settings_from_process_environment() {
+    return load_settings([](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (!value) return std::nullopt;
+        return std::string(value);
+    });
+}
+
+}  // namespace orlix

@@ -1,0 +1,47 @@
+#pragma once
+// A pool of threads that grows on demand: a task never waits for another to
+// finish, since commands block on the network and the disk. Idle threads are
+// reused and leave after a while. Safe to call from any thread.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace orlix {
+
+class TaskPool {
+public:
+    explicit TaskPool(std::size_t max_threads = 64, std::chrono::seconds idle_timeout = std::chrono::seconds(10));
+    ~TaskPool();  // waits for the running tasks
+    TaskPool(const TaskPool&) = delete;
+    TaskPool& operator=(const TaskPool&) = delete;
+
+    void post(std::function<void()> task);
+
+private:
+    void run_worker();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_drained;
+    std::deque<std::function<void()>> m_queue;
+    std::size_t m_threads = 0;
+    std::size_t m_idle = 0;
+    bool m_stopping = false;
+    const std::size_t m_max_threads;
+    const std::chrono::seconds m_idle_timeout;
+};
+
+// The two pools every command may use: workers for command bodies, and a
+// separate pool for blocking work (archive extraction, credential calls).
+struct Runtime {
+    TaskPool workers;
+    TaskPool blocking;
+};
+
+}  // namespace orlix

@@ -1,0 +1,16 @@
+#pragma once
+// The account and session commands at the command boundary.
+
+#include "app/command_args.hpp"
+#include "app/command_context.hpp"
+
+namespace orlix::auth {
+
+Result<Json> run_login(const CommandArgs& args, const CommandContext& context);
+Result<Json> run_logout(const CommandArgs& args, const CommandContext& context);
+Result<Json> run_validate_session(const CommandArgs& args, const CommandContext& context);
+Result<Json> run_store_token(const CommandArgs& args, const CommandContext& context);
+Result<Json> run_load_token(const CommandArgs& args, const CommandContext& context);
+Result<Json> run_delete_token(const CommandArgs& args, const CommandContext& context);
+
+}  // namespace orlix::auth

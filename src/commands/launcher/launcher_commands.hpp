@@ -1,0 +1,15 @@
+#pragma once
+// The install location and game launch commands at the command boundary.
+
+#include <string>
+
+#include "app/command_args.hpp"
+#include "app/command_context.hpp"
+
+namespace orlix::launcher {
+
+// Answers at once on the calling thread; never fails.
+std::string get_default_install_dir();
+Result<Json> run_launch_game(const CommandArgs& args, const CommandContext& context);
+
+}  // namespace orlix::launcher

@@ -1,0 +1,21 @@
+#include "commands/updater/updater_commands.hpp"
+
+#include "commands/updater/check_version.hpp"
+
+namespace orlix::updater {
+
+Result<Json> run_check_version(const CommandArgs& args, const CommandContext& context) {
+    auto install_dir = args.string("installDir");
+    if (!install_dir) return install_dir.failure();
+    auto result = check_version(context.settings, *install_dir);
+    if (!result) return result.failure();
+    return to_json(*result);
+}
+
+Result<Json> run_download_update(const CommandArgs& args, const CommandContext&) {
+    auto install_dir = args.string("installDir");
+    if (!install_dir) return install_dir.failure();
+    return fail("download_update is not implemented yet");
+}
+
+}  // namespace orlix::updater

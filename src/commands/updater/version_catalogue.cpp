@@ -1,0 +1,71 @@
+#include "commands/updater/version_catalogue.hpp"
+
+#include <algorithm>
+
+#include "app/json.hpp"
+#include "net/http_client.hpp"
+
+namespace orlix::updater {
+namespace {
+
+bool read_string(const Json& object, const char* key, std::string& out, bool required) {
+    const auto it = object.find(key);
+    if (it == object.end()) return !required;
+    if (!it->is_string()) return false;
+    out = it->get<std::string>();
+    return true;
+}
+
+bool read_entry(const Json& value, VersionEntry& entry) {
+    return value.is_object() && read_string(value, "version", entry.version, true) &&
+           read_string(value, "type", entry.type, true) &&
+           read_string(value, "previousVersion", entry.previous_version, false);
+}
+
+}  // namespace
+
+Result<VersionHistory> parse_version_history(std::string_view body) {
+    const auto decode_failure = fail(net::decode_error().text);
+    auto parsed = parse_json(body);
+    if (!parsed || !parsed->is_object()) return decode_failure;
+    const Json& document = *parsed;
+
+    VersionHistory history;
+    if (!read_string(document, "latestVersion", history.latest_version, true) ||
+        !read_string(document, "currentBase", history.current_base, true)) {
+        return decode_failure;
+    }
+    const auto versions = document.find("versions");
+    if (versions == document.end() || !versions->is_array()) return decode_failure;
+    history.versions.reserve(versions->size());
+    for (const Json& value : *versions) {
+        VersionEntry entry;
+        if (!read_entry(value, entry)) return decode_failure;
+        history.versions.push_back(std::move(entry));
+    }
+    return history;
+}
+
+std::vector<const VersionEntry*> find_update_chain(std::string_view start, const VersionHistory& history) {
+    std::vector<const VersionEntry*> chain;
+    std::vector<bool> taken(history.versions.size(), false);
+    std::string current(start);
+    for (;;) {
+        const auto match = std::find_if(history.versions.begin(), history.versions.end(),
+                                        [&](const VersionEntry& entry) { return entry.previous_version == current; });
+        if (match == history.versions.end()) return chain;
+        const auto index = static_cast<std::size_t>(match - history.versions.begin());
+        if (taken[index]) return chain;  // a cycle: stop with what was gathered
+        taken[index] = true;
+        chain.push_back(&*match);
+        if (match->version == history.latest_version) return chain;
+        current = match->version;
+    }
+}
+
+bool version_sorts_before(std::string_view a, std::string_view b) {
+    // std::string_view compares as unsigned bytes through char_traits<char>::compare.
+    return a.compare(b) < 0;
+}
+
+}  // namespace orlix::updater

@@ -1,0 +1,17 @@
+#pragma once
+// The HTTP client's options as the launcher's settings give them.
+
+#include "app/settings.hpp"
+#include "net/http_client.hpp"
+
+namespace orlix::net {
+
+inline ClientOptions client_options(const Settings& settings) {
+    ClientOptions options;
+    options.ca_file = settings.ca_file;
+    options.connect_timeout = settings.connect_timeout;
+    options.stall_timeout = settings.stall_timeout;
+    return options;
+}
+
+}  // namespace orlix::net

@@ -1,0 +1,107 @@
+#pragma once
+// The HTTP client: one fresh libcurl handle per exchange, nothing kept after it.
+//
+// Failure descriptions (the texts that reach the player):
+//   "builder error"                            the request cannot be formed (bad URL, a header
+//                                              value with a control character); nothing is sent
+//   "error sending request for url (<url>)"    resolution, connection, TLS, send, or a time-out
+//                                              before the reply header arrived
+//   "error following redirect for url (<url>)" a redirect loop or too many redirects
+//   "request or response body error for url (<url>)"
+//                                              the transfer broke or stalled after the header
+//   "error decoding response body"             a body that is not what the caller expects
+// The three transport failures name the URL of the request; the other two never do.
+// Every function here is safe to call from any thread.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/result.hpp"
+
+namespace orlix::net {
+
+enum class Method { Get, Post };
+
+struct Request {
+    Method method = Method::Get;
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::optional<std::string> body;  // POST body; none sends an empty body
+};
+
+struct ClientOptions {
+    std::string ca_file;  // extra trusted PEM certificate; empty: system store only
+    std::chrono::seconds connect_timeout{30};
+    std::chrono::seconds stall_timeout{30};
+    std::size_t max_body_bytes = 64u << 20;  // cap for bodies read whole
+};
+
+enum class ErrorKind { Builder, Send, Redirect, Body, Decode };
+
+struct HttpError {
+    ErrorKind kind;
+    std::string text;
+    // True when the failure happened before a reply header arrived.
+    bool is_request_failure() const { return kind == ErrorKind::Builder || kind == ErrorKind::Send || kind == ErrorKind::Redirect; }
+};
+
+HttpError decode_error();
+
+struct ResponseHead {
+    long status = 0;
+    std::optional<std::uint64_t> content_length;  // only when the header states it exactly
+    std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
+};
+
+struct Response {
+    ResponseHead head;
+    std::string body;
+};
+
+template <class T>
+class [[nodiscard]] HttpResult {
+public:
+    HttpResult(T value) : m_value(std::move(value)) {}
+    HttpResult(HttpError error) : m_error(std::move(error)) {}
+    bool ok() const { return m_value.has_value(); }
+    T& value() { return *m_value; }
+    const T& value() const { return *m_value; }
+    const HttpError& error() const { return m_error; }
+    Result<T> to_result() && {
+        if (ok()) return std::move(*m_value);
+        return fail(m_error.text);
+    }
+
+private:
+    std::optional<T> m_value;
+    HttpError m_error{ErrorKind::Builder, {}};
+};
+
+// Sends the request and reads the whole body (up to max_body_bytes).
+HttpResult<Response> fetch(const Request& request, const ClientOptions& options);
+
+// What a streaming reader decides after each step.
+enum class Flow { Continue, Stop };
+
+struct StreamHandlers {
+    // Called once with the final reply's head, before any chunk.
+    std::function<Flow(const ResponseHead&)> on_head;
+    // Called for every non-empty chunk of the body, in order.
+    std::function<Flow(std::span<const std::uint8_t>)> on_chunk;
+};
+
+// Sends the request and streams the body to the handlers. A handler that answers
+// Stop ends the exchange early; the result is then the head alone and the caller
+// knows why it stopped.
+HttpResult<ResponseHead> stream(const Request& request, const ClientOptions& options, const StreamHandlers& handlers);
+
+// True when the text may be sent as a header value (no control characters).
+bool is_valid_header_value(std::string_view value);
+
+}  // namespace orlix::net

@@ -1,0 +1,94 @@
+// check_version against a real HTTPS content store.
+
+#include "commands/updater/check_version.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/https_test_server.hpp"
+#include "support/invoke_runner.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orlix::updater {
+namespace {
+
+using test::HttpsTestServer;
+using test::TempDir;
+using test::write_file;
+
+constexpr const char* catalogue_body =
+    R"({"latestVersion":"1.2.0","currentBase":"1.0.0","versions":[)"
+    R"({"version":"1.0.0","type":"base"},)"
+    R"({"version":"1.1.0","type":"patch","previousVersion":"1.0.0"},)"
+    R"({"version":"1.2.0","type":"patch","previousVersion":"1.1.0"}]})";
+
+HttpsTestServer catalogue_server(int status, std::string body, std::string type = "application/json") {
+    return HttpsTestServer([=](httplib::Server& server) {
+        server.Get("/version-history.json", [=](const httplib::Request&, httplib::Response& response) {
+            response.status = status;
+            response.set_content(body, type);
+        });
+    });
+}
+
+TEST(CheckVersion, ReadsDiskAndCatalogue) {
+    const auto server = catalogue_server(200, catalogue_body);
+    TempDir dir;
+    auto result = check_version(server.settings(), (dir / "game").string());
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result->status, "not_installed");
+    EXPECT_EQ(result->latest_version, "1.2.0");
+
+    write_file(dir / "game" / "Orlix.exe", "");
+    write_file(dir / "game" / "version.txt", "1.0.0\r\n");
+    result = check_version(server.settings(), (dir / "game").string());
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result->status, "update_available");
+    EXPECT_EQ(result->local_version, "1.0.0");
+}
+
+TEST(CheckVersion, StatusIsNotLookedAtOnlyTheBody) {
+    const auto server = catalogue_server(500, catalogue_body);
+    TempDir dir;
+    auto result = check_version(server.settings(), dir.path().string());
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result->latest_version, "1.2.0");
+}
+
+TEST(CheckVersion, HtmlErrorPageIsADecodeError) {
+    const auto server = catalogue_server(404, "<html><body>Not Found</body></html>", "text/html");
+    TempDir dir;
+    auto result = check_version(server.settings(), dir.path().string());
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "error decoding response body");
+}
+
+TEST(CheckVersion, RefusedConnectionIsASendError) {
+    Settings settings;
+    settings.content_url = test::refused_url();
+    TempDir dir;
+    auto result = check_version(settings, dir.path().string());
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().rfind("error sending request", 0), 0u) << result.error();
+}
+
+TEST(CheckVersion, UntrustedCertificateIsRefused) {
+    const auto server = catalogue_server(200, catalogue_body);
+    Settings settings = server.settings();
+    settings.ca_file.clear();
+    TempDir dir;
+    auto result = check_version(settings, dir.path().string());
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "error sending request for url (" + server.url() + "/version-history.json)");
+}
+
+TEST(CheckVersion, ThroughInvokeWithEnvironmentSettings) {
+    const auto server = catalogue_server(200, catalogue_body);
+    const auto output = test::run_invoke({"check_version", R"({"installDir":"/tmp/none","token":"ignored"})"},
+                                         {{"ORLIX_CONTENT_URL", server.url()}, {"ORLIX_CA_FILE", server.ca_file().string()}});
+    ASSERT_EQ(output.lines.size(), 1u) << output.stderr_text;
+    EXPECT_EQ(output.last_line(), R"({"ok":{"status":"not_installed","local_version":"","latest_version":"1.2.0"}})");
+    EXPECT_EQ(output.exit_status, 0);
+}
+
+}  // namespace
+}  // namespace orlix::updater

@@ -1,0 +1,129 @@
+// The HTTP layer against a real HTTPS server: headers sent, failures as texts.
+
+#include "net/http_client.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/https_test_server.hpp"
+
+namespace orlix::net {
+namespace {
+
+using test::HttpsTestServer;
+
+ClientOptions trusting(const HttpsTestServer& server) {
+    ClientOptions options;
+    options.ca_file = server.ca_file().string();
+    options.stall_timeout = std::chrono::seconds(2);
+    return options;
+}
+
+HttpsTestServer scripted_server() {
+    return HttpsTestServer([](httplib::Server& server) {
+        server.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
+            response.status = 201;
+            response.set_content(request.body, "application/json");
+        });
+        server.Get("/chunked", [](const httplib::Request&, httplib::Response& response) {
+            test::respond_chunked(response, std::string(100000, 'x'), 4096);
+        });
+        server.Get("/drop", [](const httplib::Request&, httplib::Response& response) {
+            test::respond_and_drop(response, std::string(100000, 'y'), 30000);
+        });
+        server.Get("/stall", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(10, "text/plain", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset == 0) sink.write("abc", 3);
+                std::this_thread::sleep_for(std::chrono::seconds(4));
+                return false;
+            });
+        });
+        server.Get("/loop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
+        server.Get("/hop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/chunked"); });
+    });
+}
+
+TEST(HttpClient, PostSendsBodyAndOnlyDefaultHeaders) {
+    const auto server = scripted_server();
+    Request request{Method::Post, server.url() + "/echo", {{"Content-Type", "application/json"}}, std::string(R"({"a":1})")};
+    auto response = fetch(request, trusting(server));
+    ASSERT_TRUE(response.ok()) << response.error().text;
+    EXPECT_EQ(response.value().head.status, 201);
+    EXPECT_EQ(response.value().body, R"({"a":1})");
+    const auto recorded = server.requests().back();
+    EXPECT_EQ(recorded.headers.count("User-Agent"), 0u);
+    EXPECT_EQ(recorded.headers.find("Accept")->second, "*/*");
+    EXPECT_EQ(recorded.headers.find("Content-Type")->second, "application/json");
+}
+
+TEST(HttpClient, PostWithoutBodySendsNoContentType) {
+    const auto server = scripted_server();
+    auto response = fetch({Method::Post, server.url() + "/echo", {{"Authorization", "Bearer t"}}, std::nullopt}, trusting(server));
+    ASSERT_TRUE(response.ok()) << response.error().text;
+    const auto recorded = server.requests().back();
+    EXPECT_EQ(recorded.headers.count("Content-Type"), 0u);
+    EXPECT_EQ(recorded.headers.find("Authorization")->second, "Bearer t");
+}
+
+TEST(HttpClient, ControlCharacterInHeaderIsABuilderErrorAndSendsNothing) {
+    const auto server = scripted_server();
+    auto response = fetch({Method::Post, server.url() + "/echo", {{"Authorization", "Bearer a\nb"}}, std::nullopt}, trusting(server));
+    ASSERT_FALSE(response.ok());
+    EXPECT_EQ(response.error().text, "builder error");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(HttpClient, ChunkedBodyHasNoContentLength) {
+    const auto server = scripted_server();
+    std::optional<std::uint64_t> length = 7;
+    std::size_t received = 0;
+    StreamHandlers handlers{[&](const ResponseHead& head) {
+                                length = head.content_length;
+                                return Flow::Continue;
+                            },
+                            [&](std::span<const std::uint8_t> chunk) {
+                                received += chunk.size();
+                                return Flow::Continue;
+                            }};
+    auto head = stream({Method::Get, server.url() + "/hop", {}, std::nullopt}, trusting(server), handlers);
+    ASSERT_TRUE(head.ok()) << head.error().text;
+    EXPECT_FALSE(length.has_value());
+    EXPECT_EQ(received, 100000u);
+}
+
+struct FailureCase {
+    const char* path;
+    ErrorKind kind;
+    const char* prefix;
+};
+
+TEST(HttpClient, TransportFailuresAreNamedWithTheirUrl) {
+    const auto server = scripted_server();
+    for (const FailureCase c : {FailureCase{"/drop", ErrorKind::Body, "request or response body error for url ("},
+                                FailureCase{"/stall", ErrorKind::Body, "request or response body error for url ("},
+                                FailureCase{"/loop", ErrorKind::Redirect, "error following redirect for url ("}}) {
+        auto response = fetch({Method::Get, server.url() + c.path, {}, std::nullopt}, trusting(server));
+        ASSERT_FALSE(response.ok()) << c.path;
+        EXPECT_EQ(response.error().kind, c.kind) << c.path;
+        EXPECT_EQ(response.error().text, std::string(c.prefix) + server.url() + c.path + ")");
+    }
+}
+
+TEST(HttpClient, RefusedConnectionIsASendError) {
+    const std::string url = test::refused_url() + "/x";
+    auto response = fetch({Method::Get, url, {}, std::nullopt}, ClientOptions{});
+    ASSERT_FALSE(response.ok());
+    EXPECT_TRUE(response.error().is_request_failure());
+    EXPECT_EQ(response.error().text, "error sending request for url (" + url + ")");
+}
+
+TEST(HttpClient, MalformedUrlIsABuilderError) {
+    auto response = fetch({Method::Get, "not a url", {}, std::nullopt}, ClientOptions{});
+    ASSERT_FALSE(response.ok());
+    EXPECT_EQ(response.error().text, "builder error");
+}
+
+}  // namespace
+}  // namespace orlix::net

@@ -1,0 +1,127 @@
+#include "commands/updater/version_catalogue.hpp"
+
+#include <gtest/gtest.h>
+
+#include "commands/updater/check_version.hpp"
+
+namespace orlix::updater {
+namespace {
+
+struct ParseCase {
+    const char* name;
+    const char* body;
+    bool accepted;
+};
+
+class CatalogueParsing : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(CatalogueParsing, AcceptsOnlyWellTypedDocuments) {
+    const auto& c = GetParam();
+    auto parsed = parse_version_history(c.body);
+    EXPECT_EQ(parsed.ok(), c.accepted) << c.body;
+    if (!c.accepted) {
+        EXPECT_EQ(parsed.error(), "error decoding response body");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CatalogueParsing,
+    ::testing::Values(
+        ParseCase{"minimal", R"({"latestVersion":"1.0","currentBase":"1.0","versions":[]})", true},
+        ParseCase{"unknown_members_ignored", R"({"latestVersion":"1","currentBase":"1","versions":[{"version":"1","type":"base","x":5}],"extra":[1]})", true},
+        ParseCase{"previous_missing", R"({"latestVersion":"1","currentBase":"1","versions":[{"version":"1","type":"base"}]})", true},
+        ParseCase{"html_page", "<html><body>404 Not Found</body></html>", false},
+        ParseCase{"empty_body", "", false},
+        ParseCase{"array", "[]", false},
+        ParseCase{"missing_latest", R"({"currentBase":"1","versions":[]})", false},
+        ParseCase{"missing_versions", R"({"latestVersion":"1","currentBase":"1"})", false},
+        ParseCase{"numeric_latest", R"({"latestVersion":1,"currentBase":"1","versions":[]})", false},
+        ParseCase{"versions_object", R"({"latestVersion":"1","currentBase":"1","versions":{}})", false},
+        ParseCase{"entry_missing_type", R"({"latestVersion":"1","currentBase":"1","versions":[{"version":"1"}]})", false},
+        ParseCase{"previous_null", R"({"latestVersion":"1","currentBase":"1","versions":[{"version":"1","type":"patch","previousVersion":null}]})", false},
+        ParseCase{"entry_not_object", R"({"latestVersion":"1","currentBase":"1","versions":["1"]})", false},
+        ParseCase{"trailing_text", R"({"latestVersion":"1","currentBase":"1","versions":[]} x)", false},
+        ParseCase{"repeated_member", R"({"latestVersion":"1","latestVersion":"2","currentBase":"1","versions":[]})", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+VersionHistory catalogue(std::string latest, std::string base, std::vector<VersionEntry> entries) {
+    return VersionHistory{std::move(latest), std::move(base), std::move(entries)};
+}
+
+std::vector<std::string> versions_of(const std::vector<const VersionEntry*>& chain) {
+    std::vector<std::string> out;
+    for (const auto* entry : chain) out.push_back(entry->version + "<-" + entry->previous_version);
+    return out;
+}
+
+TEST(UpdateChain, FollowsStepsInDocumentOrderAndStopsAtLatest) {
+    const auto history = catalogue("1.2.0", "1.0.0",
+                                   {{"1.0.0", "base", ""}, {"1.2.0", "patch", "1.1.0"}, {"1.1.0", "patch", "1.0.0"},
+                                    {"1.3.0", "patch", "1.2.0"}});
+    EXPECT_EQ(versions_of(find_update_chain("1.0.0", history)), (std::vector<std::string>{"1.1.0<-1.0.0", "1.2.0<-1.1.0"}));
+}
+
+TEST(UpdateChain, FirstOfTwoMatchingEntriesWins) {
+    const auto history = catalogue("2", "1", {{"1.5", "patch", "1"}, {"2", "patch", "1"}, {"2", "patch", "1.5"}});
+    EXPECT_EQ(versions_of(find_update_chain("1", history)), (std::vector<std::string>{"1.5<-1", "2<-1.5"}));
+}
+
+TEST(UpdateChain, PartialChainStopsWhereNoStepContinues) {
+    const auto history = catalogue("1.2.0", "1.0.0", {{"1.1.0", "patch", "1.0.0"}});
+    EXPECT_EQ(versions_of(find_update_chain("1.0.0", history)), (std::vector<std::string>{"1.1.0<-1.0.0"}));
+}
+
+TEST(UpdateChain, CycleEndsWithoutTakingAnEntryTwice) {
+    const auto history = catalogue("9", "1", {{"1.1.0", "patch", "1.0.0"}, {"1.0.0", "patch", "1.1.0"}});
+    EXPECT_EQ(versions_of(find_update_chain("1.0.0", history)), (std::vector<std::string>{"1.1.0<-1.0.0", "1.0.0<-1.1.0"}));
+}
+
+TEST(UpdateChain, BaseTypedStepIsTakenLikeAnyOther) {
+    const auto history = catalogue("2", "1", {{"2", "base", "1"}});
+    EXPECT_EQ(find_update_chain("1", history).size(), 1u);
+}
+
+TEST(VersionOrder, IsByteWise) {
+    EXPECT_TRUE(version_sorts_before("0.10.0", "0.9.0"));
+    EXPECT_TRUE(version_sorts_before("1.0", "1.0.1"));
+    EXPECT_FALSE(version_sorts_before("1.0", "1.0"));
+    EXPECT_TRUE(version_sorts_before("Z", "a"));
+    EXPECT_TRUE(version_sorts_before("a", "\xC3\xA9"));  // high bytes sort after ASCII
+}
+
+struct StatusCase {
+    const char* name;
+    const char* local;
+    VersionHistory history;
+    const char* status;
+};
+
+class VersionStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(VersionStatus, FirstMatchingRuleDecides) {
+    const auto& c = GetParam();
+    const auto result = decide_version_status(c.local, c.history);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.local_version, c.local);
+    EXPECT_EQ(result.latest_version, c.history.latest_version);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, VersionStatus,
+    ::testing::Values(
+        StatusCase{"not_installed", "", catalogue("1.2.0", "1.0.0", {}), "not_installed"},
+        StatusCase{"equal_latest_beats_step", "1.3.0", catalogue("1.3.0", "1.0.0", {{"1.4.0", "patch", "1.3.0"}}), "up_to_date"},
+        StatusCase{"full_chain", "1.0.0", catalogue("1.2.0", "1.0.0", {{"1.1.0", "patch", "1.0.0"}, {"1.2.0", "patch", "1.1.0"}}), "update_available"},
+        StatusCase{"partial_chain", "1.0.0", catalogue("1.2.0", "1.0.0", {{"1.1.0", "patch", "1.0.0"}}), "update_available"},
+        StatusCase{"byte_order_after_base", "0.9.0", catalogue("0.11.0", "0.10.0", {}), "up_to_date"},
+        StatusCase{"before_base", "0.1.0", catalogue("0.3.0", "0.2.0", {}), "update_available"},
+        StatusCase{"unknown_newer", "2.0.0", catalogue("1.2.0", "1.0.0", {{"1.1.0", "patch", "1.0.0"}}), "up_to_date"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VersionCheckJson, MembersInBoundaryOrder) {
+    EXPECT_EQ(to_compact_json(to_json(VersionCheckResult{"up_to_date", "1.0", "1.0"})),
+              R"({"status":"up_to_date","local_version":"1.0","latest_version":"1.0"})");
+}
+
+}  // namespace
+}  // namespace orlix::updater
