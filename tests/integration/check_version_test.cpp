@@ -87,7 +87,7 @@ TEST(CheckVersion, ThroughInvokeWithEnvironmentSettings) {
                                          {{"ORLIX_CONTENT_URL", server.url()}, {"ORLIX_CA_FILE", server.ca_file().string()}});
     ASSERT_EQ(output.lines.size(), 1u) << output.stderr_text;
     EXPECT_EQ(output.last_line(), R"({"ok":{"status":"not_installed","local_version":"","latest_version":"1.2.0"}})");
-    EXPECT_EQ(output.exit_status, 0);
+    EXPECT_EQ(output.exit_status, 0) << output.stderr_text;
 }
 
 }  // namespace
