@@ -1,0 +1,138 @@
+// The home screen's game status: the version check, download runs and their
+// progress events, automatic updates and the game launch.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import {
+  UPDATE_PROGRESS_EVENT,
+  checkVersion,
+  downloadUpdate,
+  getDefaultInstallDir,
+  launchGame,
+} from '../api/commands';
+import type { UpdateProgress } from '../api/types';
+import { listen } from '../ipc';
+import {
+  type GameAction,
+  type GameStatus,
+  initialGameStatus,
+  pressStartsDownload,
+  reduceGameStatus,
+} from '../logic/gameStatus';
+import { autoUpdateEnabled, storedInstallDir } from '../logic/settings';
+import { Draw, useFrameDrawnState } from './useFrameDrawnState';
+
+/** Looked up afresh for every operation so a saved directory applies at once. */
+async function installDir(): Promise<string> {
+  const stored = storedInstallDir();
+  return stored !== '' ? stored : getDefaultInstallDir();
+}
+
+function failureText(error: unknown): string {
+  return typeof error === 'string' ? error : String(error);
+}
+
+export interface GameControl {
+  status: GameStatus;
+  launchError: string | null;
+  press(): void;
+}
+
+export function useGameStatus(sessionToken: string): GameControl {
+  const { drawn, current, set } = useFrameDrawnState<GameStatus>(initialGameStatus);
+  const [launchError, setLaunchError] = useState<string | null>(null);
+  const live = useRef(true);
+  const handlers = useRef<{ startDownload(): void; recheckQuietly(): void } | null>(null);
+
+  const dispatch = useCallback(
+    (action: GameAction, draw: Draw = Draw.Now) => {
+      if (!live.current) return;
+      const before = current();
+      const after = reduceGameStatus(before, action);
+      set(after, draw);
+      if (before.phase !== 'update_available' && after.phase === 'update_available' && autoUpdateEnabled()) {
+        handlers.current?.startDownload();
+      }
+      if (action.type === 'progress' && action.event.phase === 'done') {
+        handlers.current?.recheckQuietly();
+      }
+    },
+    [current, set],
+  );
+
+  // Set between a start and its phase change, so a quick second press or an
+  // automatic start cannot begin a second run on the same directory.
+  const starting = useRef(false);
+
+  const startDownload = useCallback(async () => {
+    if (starting.current) return;
+    starting.current = true;
+    try {
+      const dir = await installDir();
+      dispatch({ type: 'download_started' });
+      starting.current = false;
+      await downloadUpdate(dir);
+    } catch (error) {
+      starting.current = false;
+      dispatch({ type: 'download_failed', message: failureText(error) });
+    }
+  }, [dispatch]);
+
+  // A run that installs a base archive may stop below the newest version even
+  // though "done" reads as up to date; ask once more and take the answer.
+  const recheckQuietly = useCallback(async () => {
+    try {
+      const result = await checkVersion(await installDir());
+      if (current().phase === 'up_to_date') dispatch({ type: 'checked', result });
+    } catch {
+      // Keep what "done" said.
+    }
+  }, [dispatch, current]);
+
+  handlers.current = {
+    startDownload: () => void startDownload(),
+    recheckQuietly: () => void recheckQuietly(),
+  };
+
+  useEffect(() => {
+    live.current = true;
+    let unlisten: (() => void) | null = null;
+    const onEvent = (event: UpdateProgress) => dispatch({ type: 'progress', event }, Draw.NextFrame);
+    const subscribed = listen<UpdateProgress>(UPDATE_PROGRESS_EVENT, onEvent).then(
+      (stop) => {
+        if (live.current) unlisten = stop;
+        else stop();
+      },
+      () => undefined,
+    );
+    void subscribed.then(async () => {
+      try {
+        const result = await checkVersion(await installDir());
+        dispatch({ type: 'checked', result });
+      } catch {
+        dispatch({ type: 'check_failed' });
+      }
+    });
+    return () => {
+      live.current = false;
+      unlisten?.();
+    };
+  }, [dispatch]);
+
+  const press = useCallback(() => {
+    setLaunchError(null);
+    const phase = current().phase;
+    if (pressStartsDownload(phase)) {
+      void startDownload();
+      return;
+    }
+    if (phase !== 'up_to_date') return;
+    void (async () => {
+      try {
+        await launchGame(await installDir(), sessionToken);
+      } catch (error) {
+        if (live.current) setLaunchError(failureText(error));
+      }
+    })();
+  }, [sessionToken, startDownload, current]);
+
+  return { status: drawn, launchError, press };
+}
