@@ -11,6 +11,4 @@ fi
 npm run typecheck --silent
 npx vitest run
 npm run build --silent
-if [ -f tests/browser/layout.mjs ]; then
-  node tests/browser/layout.mjs
-fi
+node tests/browser/layout.mjs
