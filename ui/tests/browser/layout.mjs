@@ -302,6 +302,24 @@ async function run(context, base) {
   });
   await page.close();
 
+  await step('news placeholders', async () => {
+    const { page, problems } = await openPage(context, base, {
+      session: SESSION,
+      checks: [CHECK.current],
+      accountUrl: `${base}/silent`,
+    });
+    await page.waitForSelector('[data-testid="news-placeholder"]');
+    await expectFitsWindow(page, ['.placeholder-featured', '.home-footer']);
+    await expectSizes(page, [
+      ['.shimmer-picture-featured', { height: 200, 'animation-duration': '1.8s', 'animation-iteration-count': 'infinite' }],
+      ['.shimmer-picture-card', { height: 110 }],
+      ['.placeholder-featured .shimmer-line:nth-child(2)', { width: 613.44, height: 12, 'border-radius': '4px' }],
+    ]);
+    await shot(page, 'news-loading');
+    expect('page errors', problems.length === 0, problems.join('; '));
+    await page.close();
+  });
+
   await step('update banner', async () => {
     const { page, problems } = await openPage(context, base, {
       session: SESSION,

@@ -54,6 +54,8 @@ export async function startServer(distDir) {
   const server = createServer(async (req, res) => {
     const base = `http://${req.headers.host}`;
     const url = new URL(req.url, base);
+    // A news service that never answers, to show the placeholders.
+    if (url.pathname.startsWith('/silent/')) return undefined;
     const send = (status, type, body) => {
       res.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-store' });
       res.end(body);
@@ -76,5 +78,10 @@ export async function startServer(distDir) {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address();
-  return { base: `http://127.0.0.1:${port}`, close: () => new Promise((r) => server.close(r)) };
+  const close = () =>
+    new Promise((r) => {
+      server.close(r);
+      server.closeAllConnections();
+    });
+  return { base: `http://127.0.0.1:${port}`, close };
 }

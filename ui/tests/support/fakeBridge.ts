@@ -41,7 +41,11 @@ export class FakeBridge {
   }
 
   listenerCount(event: string): number {
-    return [...this.listeners.values()].filter((l) => l.event === event).length;
+    return this.listenerIds(event).length;
+  }
+
+  listenerIds(event: string): number[] {
+    return [...this.listeners].filter(([, l]) => l.event === event).map(([id]) => id);
   }
 
   sendToChannel(token: string, message: unknown): void {
