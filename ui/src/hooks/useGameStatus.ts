@@ -30,6 +30,11 @@ function failureText(error: unknown): string {
   return typeof error === 'string' ? error : String(error);
 }
 
+enum AutoStart {
+  Allowed,
+  Held,
+}
+
 export interface GameControl {
   status: GameStatus;
   launchError: string | null;
@@ -43,12 +48,13 @@ export function useGameStatus(sessionToken: string): GameControl {
   const handlers = useRef<{ startDownload(): void; recheckQuietly(): void } | null>(null);
 
   const dispatch = useCallback(
-    (action: GameAction, draw: Draw = Draw.Now) => {
+    (action: GameAction, draw: Draw = Draw.Now, autoStart: AutoStart = AutoStart.Allowed) => {
       if (!live.current) return;
       const before = current();
       const after = reduceGameStatus(before, action);
       set(after, draw);
-      if (before.phase !== 'update_available' && after.phase === 'update_available' && autoUpdateEnabled()) {
+      const becameAvailable = before.phase !== 'update_available' && after.phase === 'update_available';
+      if (becameAvailable && autoStart === AutoStart.Allowed && autoUpdateEnabled()) {
         handlers.current?.startDownload();
       }
       if (action.type === 'progress' && action.event.phase === 'done') {
@@ -61,12 +67,16 @@ export function useGameStatus(sessionToken: string): GameControl {
   // Set between a start and its phase change, so a quick second press or an
   // automatic start cannot begin a second run on the same directory.
   const starting = useRef(false);
+  // The installed version when the last run began, to tell a run that moved
+  // the installation on from one that left it where it was.
+  const runStartedAt = useRef<string | null>(null);
 
   const startDownload = useCallback(async () => {
     if (starting.current) return;
     starting.current = true;
     try {
       const dir = await installDir();
+      runStartedAt.current = current().localVersion;
       dispatch({ type: 'download_started' });
       starting.current = false;
       await downloadUpdate(dir);
@@ -74,14 +84,18 @@ export function useGameStatus(sessionToken: string): GameControl {
       starting.current = false;
       dispatch({ type: 'download_failed', message: failureText(error) });
     }
-  }, [dispatch]);
+  }, [dispatch, current]);
 
   // A run that installs a base archive may stop below the newest version even
-  // though "done" reads as up to date; ask once more and take the answer.
+  // though "done" reads as up to date; ask once more and take the answer. A run
+  // that left the installed version where it was is not repeated by itself, so
+  // a catalogue that cannot be followed does not download in an endless loop.
   const recheckQuietly = useCallback(async () => {
     try {
       const result = await checkVersion(await installDir());
-      if (current().phase === 'up_to_date') dispatch({ type: 'checked', result });
+      if (current().phase !== 'up_to_date') return;
+      const movedOn = result.local_version !== runStartedAt.current;
+      dispatch({ type: 'checked', result }, Draw.Now, movedOn ? AutoStart.Allowed : AutoStart.Held);
     } catch {
       // Keep what "done" said.
     }

@@ -101,6 +101,22 @@ describe('play control', () => {
     expect(statusText()).toBe('Starting…0%');
   });
 
+  it('does not repeat by itself a run that left the installed version where it was', async () => {
+    const { bridge, downloads } = gameBridge([UPDATE]);
+    renderHome();
+    await waitFor(() => expect(downloads).toHaveLength(1));
+
+    await emit(bridge, progressEvent('done', 0, 0, 'Done'));
+    downloads[0].finish.resolve(null);
+    await waitFor(() => expect(bridge.callsOf('check_version')).toHaveLength(2));
+    await waitFor(() => expect(statusText()).toBe('Update available — v1.2.0'));
+    await new Promise((r) => setTimeout(r, 20));
+
+    expect(downloads).toHaveLength(1);
+    expect(playButton().textContent).toBe('Update');
+    expect(playButton().disabled).toBe(false);
+  });
+
   it.each([
     [null, true],
     ['true', true],
