@@ -114,6 +114,35 @@ describe('news panel', () => {
     expect(fetch.mock.calls[0][0]).toBe('https://accounts.test/api/news');
   });
 
+  it('refreshes a list older than five minutes in the background when the page shows again', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    let failing = false;
+    const fetch = stubNews(() => (failing ? { status: 503, body: {} } : json([newsItem(1)])));
+    quietBridge().install();
+    renderHome();
+    await screen.findByRole('heading', { name: 'Story 1' });
+    const pageShown = () => act(() => void window.dispatchEvent(new Event('visibilitychange')));
+
+    await act(() => vi.advanceTimersByTimeAsync(299_000));
+    await pageShown();
+    expect(fetch).toHaveBeenCalledTimes(1);
+
+    failing = true;
+    await act(() => vi.advanceTimersByTimeAsync(2_000));
+    await pageShown();
+    expect(fetch).toHaveBeenCalledTimes(2);
+    expect(screen.getByRole('heading', { name: 'Story 1' })).toBeTruthy();
+    await act(() => vi.advanceTimersByTimeAsync(7_100));
+    expect(fetch).toHaveBeenCalledTimes(5);
+    expect(screen.getByText('Could not load news.')).toBeTruthy();
+    expect(screen.queryByRole('heading', { name: 'Story 1' })).toBeNull();
+
+    failing = false;
+    await pageShown();
+    expect(await screen.findByRole('heading', { name: 'Story 1' })).toBeTruthy();
+    expect(screen.queryByText('Could not load news.')).toBeNull();
+  });
+
   it('treats an answer that is not JSON as a failure', async () => {
     vi.useFakeTimers();
     const fetch = vi.fn(async () => new Response('<html>', { status: 200 }));
