@@ -7,3 +7,58 @@ if(NOT WIN32)
   find_package(CURL REQUIRED)
   target_link_libraries(orlix_core PUBLIC CURL::libcurl)
 endif()
+
+# ZIP reader: stored and deflate always; every other method is a switch, its
+# decoder in its own file under zip/decoders/. A method switched off answers
+# "Compression method not supported" (the Windows build keeps stored and deflate
+# through zlib). Deflate and CRC-32 come from ISA-L or zlib.
+set(ORLIX_ZIP_DEFLATE "isal" CACHE STRING "ZIP reader: deflate and CRC-32 library (isal or zlib)")
+option(ORLIX_ZIP_DEFLATE64 "ZIP reader: deflate64, method 9 (our own decoder)" ON)
+option(ORLIX_ZIP_BZIP2 "ZIP reader: bzip2, method 12 (libbz2)" ON)
+option(ORLIX_ZIP_LZMA "ZIP reader: LZMA and XZ, methods 14 and 95 (liblzma)" ON)
+option(ORLIX_ZIP_ZSTD "ZIP reader: Zstandard, method 93 (libzstd)" ON)
+
+set(zip_decoders ${CMAKE_CURRENT_SOURCE_DIR}/zip/decoders)
+function(orlix_zip_leave_out)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES HEADER_FILE_ONLY ON)
+endfunction()
+
+find_package(ZLIB REQUIRED)
+target_link_libraries(orlix_core PUBLIC ZLIB::ZLIB)
+if(ORLIX_ZIP_DEFLATE STREQUAL "isal")
+  pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
+  target_link_libraries(orlix_core PUBLIC PkgConfig::ISAL)
+  target_compile_definitions(orlix_core PUBLIC ORLIX_ZIP_ISAL=1)
+  orlix_zip_leave_out(${zip_decoders}/deflate_zlib.cpp)
+else()
+  orlix_zip_leave_out(${zip_decoders}/deflate_isal.cpp)
+endif()
+
+target_compile_definitions(orlix_core PUBLIC ORLIX_ZIP_DEFLATE64=$<BOOL:${ORLIX_ZIP_DEFLATE64}>)
+if(NOT ORLIX_ZIP_DEFLATE64)
+  orlix_zip_leave_out(${zip_decoders}/deflate64.cpp ${zip_decoders}/inflate64_huffman.cpp)
+endif()
+
+target_compile_definitions(orlix_core PUBLIC ORLIX_ZIP_BZIP2=$<BOOL:${ORLIX_ZIP_BZIP2}>)
+if(ORLIX_ZIP_BZIP2)
+  find_package(BZip2 REQUIRED)
+  target_link_libraries(orlix_core PUBLIC BZip2::BZip2)
+else()
+  orlix_zip_leave_out(${zip_decoders}/bzip2.cpp)
+endif()
+
+target_compile_definitions(orlix_core PUBLIC ORLIX_ZIP_LZMA=$<BOOL:${ORLIX_ZIP_LZMA}>)
+if(ORLIX_ZIP_LZMA)
+  pkg_check_modules(LZMA REQUIRED IMPORTED_TARGET liblzma)
+  target_link_libraries(orlix_core PUBLIC PkgConfig::LZMA)
+else()
+  orlix_zip_leave_out(${zip_decoders}/lzma.cpp ${zip_decoders}/xz.cpp ${zip_decoders}/lzma_stream.cpp)
+endif()
+
+target_compile_definitions(orlix_core PUBLIC ORLIX_ZIP_ZSTD=$<BOOL:${ORLIX_ZIP_ZSTD}>)
+if(ORLIX_ZIP_ZSTD)
+  pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+  target_link_libraries(orlix_core PUBLIC PkgConfig::ZSTD)
+else()
+  orlix_zip_leave_out(${zip_decoders}/zstd.cpp)
+endif()

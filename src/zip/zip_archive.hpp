@@ -4,7 +4,10 @@
 // Zstandard and XZ entries with their CRC-32 checked.
 //
 // Failure texts:
-//   "invalid Zip archive: <what>"        a malformed archive or entry
+//   "<system message> (os error <n>)"    open: the file itself cannot be opened
+//   "invalid Zip archive: <what>"        a malformed archive or entry, corrupt or
+//                                        truncated data, or data longer or shorter
+//                                        than the entry's declared size
 //   "unsupported Zip archive: Compression method not supported"
 //   "unsupported Zip archive: Password required to decrypt file"
 //   "i/o error: <system message> (os error <n>)"
@@ -26,6 +29,7 @@ struct EntryInfo {
     std::string name;  // UTF-8, as stored ("/" between components)
     bool is_directory = false;  // the name ends in "/"
     bool encrypted = false;
+    std::uint16_t flags = 0;  // the general purpose bit flag
     std::uint16_t method = 0;
     std::uint32_t crc32 = 0;
     std::uint64_t compressed_size = 0;
@@ -33,13 +37,14 @@ struct EntryInfo {
     std::uint64_t local_header_offset = 0;
 };
 
-// Receives an entry's decompressed data in order, a small buffer at a time. A
+// Receives an entry's decompressed data in order, at most 8 KiB at a time. A
 // failure it returns ends the read with that text.
 using DataSink = std::function<Status(std::span<const std::uint8_t>)>;
 
 class ZipArchive {
 public:
-    // Opens the file and reads its central directory.
+    // Opens the file and reads its central directory. Overlapping entries (two
+    // sharing one local header) fail here, so no data is ever decoded twice.
     static Result<ZipArchive> open(const std::filesystem::path& path);
 
     ZipArchive(ZipArchive&&) noexcept;

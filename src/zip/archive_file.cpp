@@ -1,0 +1,64 @@
+#include "zip/archive_file.hpp"
+
+#include <cerrno>
+#include <exception>
+#include <string>
+#include <system_error>
+
+#include "zip/failure_texts.hpp"
+
+namespace orlix::zip {
+namespace {
+
+std::string os_error_text(int code) {
+    return std::generic_category().message(code) + " (os error " + std::to_string(code) + ")";
+}
+
+Failure io_failure(int code) { return fail("i/o error: " + os_error_text(code)); }
+
+}  // namespace
+
+Result<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
+    auto file = std::make_unique<std::filebuf>();
+    // Unbuffered: reads of a buffer's size or more go straight to the system,
+    // and the central directory is read in large blocks anyway.
+    file->pubsetbuf(nullptr, 0);
+    errno = 0;
+    if (!file->open(path, std::ios::in | std::ios::binary)) return fail(os_error_text(errno ? errno : EIO));
+    errno = 0;
+    const auto end = file->pubseekoff(0, std::ios::end, std::ios::in);
+    if (end == std::streampos(std::streamoff(-1))) return io_failure(errno ? errno : EIO);
+    return ArchiveFile(std::move(file), static_cast<std::uint64_t>(std::streamoff(end)));
+}
+
+Status ArchiveFile::read_at(std::uint64_t offset, std::span<std::uint8_t> into) {
+    if (offset > m_size || into.size() > m_size - offset) return fail(texts::invalid("Unexpected end of archive"));
+    if (offset != m_position) {
+        errno = 0;
+        const auto at = m_file->pubseekpos(std::streampos(static_cast<std::streamoff>(offset)), std::ios::in);
+        if (at == std::streampos(std::streamoff(-1))) return io_failure(errno ? errno : EIO);
+        m_position = offset;
+    }
+    std::size_t done = 0;
+    while (done < into.size()) {
+        errno = 0;
+        std::streamsize got = 0;
+        try {
+            got = m_file->sgetn(reinterpret_cast<char*>(into.data() + done),
+                                static_cast<std::streamsize>(into.size() - done));
+        } catch (const std::exception&) {
+            got = -1;  // the library reports a failed read by throwing; errno says why
+        }
+        if (got <= 0) {
+            m_position = UINT64_MAX;
+            if (errno != 0) return io_failure(errno);
+            if (got < 0) return io_failure(EIO);
+            return fail(texts::invalid("Unexpected end of archive"));
+        }
+        done += static_cast<std::size_t>(got);
+        m_position += static_cast<std::uint64_t>(got);
+    }
+    return {};
+}
+
+}  // namespace orlix::zip
