@@ -6,8 +6,8 @@
 
 namespace orlix::zip {
 
-// Raw deflate through ISA-L's streaming inflate, which the extraction
-// benchmark measured faster than zlib's. Its state holds no heap memory.
+// Raw deflate through ISA-L's streaming inflate. Its state is one fixed
+// structure, with no further allocation.
 Status decode_deflate(const EntryInfo&, CompressedInput& input, const DataSink& output) {
     auto state = std::make_unique<inflate_state>();
     isal_inflate_init(state.get());
