@@ -17,9 +17,12 @@ export function NewsDate({ value }: { value: string }) {
   return <span className="news-date">{text}</span>;
 }
 
-/** A cover picture; the URL is quoted so that no character of it can end the value. */
-export function coverImage(url: string | undefined): CSSProperties | undefined {
-  if (!url) return undefined;
+/**
+ * A cover picture from the news service. Only web addresses are drawn, and the
+ * address is quoted so that no character of it can end the CSS value.
+ */
+export function coverImage(url: unknown): CSSProperties | undefined {
+  if (typeof url !== 'string' || !/^https?:\/\//i.test(url)) return undefined;
   return { backgroundImage: `url(${JSON.stringify(url)})` };
 }
 

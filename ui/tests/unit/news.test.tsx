@@ -1,6 +1,7 @@
 // The news panel and the article view against answers of the news API.
 import { act, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
+import { coverImage } from '../../src/components/NewsBits';
 import { formatNewsDate, splitParagraphs, tagColour, tagText } from '../../src/logic/news';
 import { quietBridge } from '../support/fakeBridge';
 import { type Answer, json, newsItem, stubNews } from '../support/fakeNews';
@@ -42,6 +43,20 @@ describe('tags, dates and paragraphs', () => {
     ['', []],
   ])('%j splits into %j', (content, paragraphs) => {
     expect(splitParagraphs(content)).toEqual(paragraphs);
+  });
+});
+
+describe('cover pictures', () => {
+  it.each([
+    ['https://cdn.test/a.jpg', 'url("https://cdn.test/a.jpg")'],
+    ['http://cdn.test/a b.jpg', 'url("http://cdn.test/a b.jpg")'],
+    ['https://cdn.test/x");background:red;("', 'url("https://cdn.test/x\\");background:red;(\\"")'],
+    ['file:///etc/passwd', undefined],
+    ['javascript:alert(1)', undefined],
+    ['', undefined],
+    [undefined, undefined],
+  ])('%j draws %j', (url, css) => {
+    expect(coverImage(url)?.backgroundImage).toBe(css);
   });
 });
 
