@@ -1,10 +1,9 @@
 // Typed calls of the launcher's ten commands. Each rejects with the
 // command's failure text as the host delivered it.
 import { invoke } from '../ipc';
-import type { SessionResult, UpdateProgress, VersionCheckResult } from './types';
+import type { SessionResult, VersionCheckResult } from './types';
 
 export const UPDATE_PROGRESS_EVENT = 'update_progress';
-export type { UpdateProgress };
 
 export function login(email: string, password: string): Promise<SessionResult> {
   return invoke('login', { args: { email, password } });

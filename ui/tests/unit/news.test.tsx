@@ -1,5 +1,5 @@
 // The news panel and the article view against answers of the news API.
-import { act, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { coverImage } from '../../src/components/NewsBits';
 import { formatNewsDate, splitParagraphs, tagColour, tagText } from '../../src/logic/news';
@@ -8,6 +8,8 @@ import { type Answer, json, newsItem, stubNews } from '../support/fakeNews';
 import { renderHome } from '../support/renderHome';
 
 const placeholder = () => screen.queryByTestId('news-placeholder');
+/** Moves the fake clock on and lets every answer and redraw due by then happen. */
+const after = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 
 describe('tags, dates and paragraphs', () => {
   it.each([
@@ -130,31 +132,38 @@ describe('news panel', () => {
   });
 
   it('refreshes a list older than five minutes in the background when the page shows again', async () => {
-    vi.useFakeTimers({ shouldAdvanceTime: true });
+    vi.useFakeTimers();
     let failing = false;
     const fetch = stubNews(() => (failing ? { status: 503, body: {} } : json([newsItem(1)])));
     quietBridge().install();
     renderHome();
-    await screen.findByRole('heading', { name: 'Story 1' });
-    const pageShown = () => act(() => void window.dispatchEvent(new Event('visibilitychange')));
+    await after(0);
+    expect(screen.getByRole('heading', { name: 'Story 1' })).toBeTruthy();
+    const pageShown = async () => {
+      window.dispatchEvent(new Event('visibilitychange'));
+      await after(0);
+    };
 
-    await act(() => vi.advanceTimersByTimeAsync(299_000));
+    await after(299_000);
     await pageShown();
     expect(fetch).toHaveBeenCalledTimes(1);
 
     failing = true;
-    await act(() => vi.advanceTimersByTimeAsync(2_000));
+    await after(2_000);
     await pageShown();
     expect(fetch).toHaveBeenCalledTimes(2);
     expect(screen.getByRole('heading', { name: 'Story 1' })).toBeTruthy();
-    await act(() => vi.advanceTimersByTimeAsync(7_100));
+    await after(6_990);
+    expect(fetch).toHaveBeenCalledTimes(4);
+    await after(20);
     expect(fetch).toHaveBeenCalledTimes(5);
     expect(screen.getByText('Could not load news.')).toBeTruthy();
     expect(screen.queryByRole('heading', { name: 'Story 1' })).toBeNull();
 
     failing = false;
     await pageShown();
-    expect(await screen.findByRole('heading', { name: 'Story 1' })).toBeTruthy();
+    await after(10);
+    expect(screen.getByRole('heading', { name: 'Story 1' })).toBeTruthy();
     expect(screen.queryByText('Could not load news.')).toBeNull();
   });
 
@@ -206,22 +215,24 @@ describe('article view', () => {
   });
 
   it('shows a placeholder, then "Could not load article." after four attempts, and Back still works', async () => {
-    vi.useFakeTimers({ shouldAdvanceTime: true });
+    vi.useFakeTimers();
     const fetch = routes(() => ({ status: 404, body: {} }));
     quietBridge().install();
-    const { user } = renderHome();
-    await user.click(await screen.findByRole('button', { name: /Story 1/ }));
+    renderHome();
+    await after(0);
+    fireEvent.click(screen.getByRole('button', { name: /Story 1/ }));
+    await after(0);
 
     expect(screen.getByTestId('article-placeholder')).toBeTruthy();
-    await act(() => vi.advanceTimersByTimeAsync(6800));
+    await after(6_990);
     expect(fetch).toHaveBeenCalledTimes(4);
     expect(screen.getByTestId('article-placeholder')).toBeTruthy();
-    await act(() => vi.advanceTimersByTimeAsync(400));
+    await after(20);
     expect(fetch).toHaveBeenCalledTimes(5);
     expect(screen.getByText('Could not load article.')).toBeTruthy();
     expect(screen.queryByTestId('article-placeholder')).toBeNull();
 
-    await user.click(screen.getByRole('button', { name: 'Back' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
     expect(screen.getByRole('heading', { name: 'Story 1' })).toBeTruthy();
   });
 
