@@ -170,11 +170,15 @@ async function run(context, base) {
       ['#email', { 'padding-top': '9px', 'padding-left': '12px', 'background-color': 'rgb(30, 33, 38)' }],
       ['.signin-submit', { width: 266, 'font-weight': '600', 'padding-top': '10px' }],
     ]);
+    const focused = await page.evaluate(() => document.activeElement?.id);
+    expect('e-mail field focused', focused === 'email', `${focused}`);
+    await shot(page, 'sign-in');
     await page.click('.signin-submit');
     await page.waitForSelector('.signin-error');
     await expectFitsWindow(page, ['.signin-card', '.signin-error', '.signin-register']);
     await expectSizes(page, [['.signin-error', { color: 'rgb(224, 92, 92)' }]]);
-    await shot(page, 'sign-in');
+    await page.mouse.move(0, 0);
+    await shot(page, 'sign-in-error');
     expect('page errors', problems.length === 0, problems.join('; '));
     await page.close();
   });
