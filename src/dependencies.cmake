@@ -62,3 +62,7 @@ if(ORLIX_ZIP_ZSTD)
 else()
   orlix_zip_leave_out(${zip_decoders}/zstd.cpp)
 endif()
+
+# Signature checks of launcher updates (Ed25519, BLAKE2b).
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+target_link_libraries(orlix_core PUBLIC PkgConfig::SODIUM)

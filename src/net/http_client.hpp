@@ -35,7 +35,11 @@ struct Request {
     std::optional<std::string> body;  // POST body; none sends an empty body
 };
 
+// Which schemes a request and its redirects may use.
+enum class Schemes { HttpAndHttps, HttpsOnly };
+
 struct ClientOptions {
+    Schemes schemes = Schemes::HttpAndHttps;
     std::string ca_file;  // extra trusted PEM certificate; empty: system store only
     std::chrono::seconds connect_timeout{30};
     std::chrono::seconds stall_timeout{30};

@@ -1,0 +1,178 @@
+// The self-update check against real HTTPS endpoints.
+
+#include "self_update/update_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/https_test_server.hpp"
+
+namespace orlix::self_update {
+namespace {
+
+using test::HttpsTestServer;
+
+constexpr const char* newer_manifest =
+    R"({"version":"0.2.0","notes":"n","pub_date":"2026-05-01T12:00:00Z",)"
+    R"("platforms":{"linux-x86_64":{"url":"https://127.0.0.1/p","signature":"s"}}})";
+
+struct Reply {
+    int status = 200;
+    std::string body;
+};
+
+HttpsTestServer update_host(std::map<std::string, Reply> routes) {
+    return HttpsTestServer([routes](httplib::Server& server) {
+        for (const auto& [path, reply] : routes) {
+            server.Get(path, [reply](const httplib::Request&, httplib::Response& response) {
+                response.status = reply.status;
+                if (!reply.body.empty()) response.set_content(reply.body, "application/json");
+            });
+        }
+    });
+}
+
+UpdateConfig config_for(const HttpsTestServer& server, std::vector<std::string> endpoints, std::string running = "0.1.9") {
+    UpdateConfig config = update_config(server.settings());
+    config.endpoints = std::move(endpoints);
+    config.running_version = std::move(running);
+    config.platform_keys = {"linux-x86_64"};
+    return config;
+}
+
+TEST(UpdateCheck, NewerVersionIsOfferedWithTheRequestHeadersSent) {
+    const auto server = update_host({{"/update.json", {200, newer_manifest}}});
+    const auto result = check_for_update(config_for(server, {server.url() + "/update.json"}));
+    ASSERT_TRUE(result.ok()) << result.error();
+    ASSERT_TRUE(result->has_value());
+    EXPECT_EQ((*result)->manifest.version_text, "0.2.0");
+    EXPECT_EQ((*result)->package.url, "https://127.0.0.1/p");
+
+    const auto request = server.requests().at(0);
+    EXPECT_EQ(request.headers.find("Accept")->second, "application/json");
+    EXPECT_EQ(request.headers.find("User-Agent")->second, "orlix-self-update/0.1.9");
+}
+
+TEST(UpdateCheck, VersionsThatAreNoUpdateAnswerNull) {
+    struct Case {
+        const char* published;
+        const char* running;
+        bool update;
+    };
+    const Case cases[] = {
+        {"0.1.9", "0.1.9", false},
+        {"0.2.0-beta.1", "0.2.0", false},
+        {"0.2.0-beta.1", "0.1.9", true},
+    };
+    for (const auto& c : cases) {
+        const std::string body = std::string(R"({"version":")") + c.published +
+                                 R"(","platforms":{"linux-x86_64":{"url":"https://127.0.0.1/p","signature":"s"}}})";
+        const auto server = update_host({{"/update.json", {200, body}}});
+        const auto result = check_for_update(config_for(server, {server.url() + "/update.json"}, c.running));
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(result->has_value(), c.update) << c.published << " against " << c.running;
+    }
+}
+
+TEST(UpdateCheck, NoContentMeansNoUpdateAndStopsTheSearch) {
+    const auto server = update_host({{"/none", {204, ""}}, {"/update.json", {200, newer_manifest}}});
+    const auto result = check_for_update(config_for(server, {server.url() + "/none", server.url() + "/update.json"}));
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_FALSE(result->has_value());
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(UpdateCheck, FailingEndpointsAreSkippedInOrder) {
+    const auto server = update_host({{"/missing", {404, R"({"version":"9.0.0","url":"https://x/p","signature":"s"})"}},
+                                     {"/broken", {200, R"({"version":"0.2"})"}},
+                                     {"/update.json", {200, newer_manifest}}});
+    const auto result = check_for_update(config_for(
+        server, {test::refused_url() + "/update.json", server.url() + "/missing", server.url() + "/broken", server.url() + "/update.json"}));
+    ASSERT_TRUE(result.ok()) << result.error();
+    ASSERT_TRUE(result->has_value());
+    EXPECT_EQ((*result)->manifest.version_text, "0.2.0");
+    ASSERT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(server.requests()[0].path, "/missing");
+    EXPECT_EQ(server.requests()[2].path, "/update.json");
+}
+
+TEST(UpdateCheck, PlainHttpEndpointIsRefusedWithoutARequest) {
+    const auto server = update_host({{"/update.json", {200, newer_manifest}}});
+    const std::string plain = "http" + server.url().substr(5) + "/update.json";
+    auto result = check_for_update(config_for(server, {plain}));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "no update endpoint gave a valid manifest: update endpoint is not https: " + plain);
+    EXPECT_TRUE(server.requests().empty());
+
+    // The https endpoint after it is still asked.
+    result = check_for_update(config_for(server, {plain, server.url() + "/update.json"}));
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_TRUE(result->has_value());
+}
+
+TEST(UpdateCheck, RedirectToPlainHttpIsNotFollowed) {
+    httplib::Server plain;
+    int plain_requests = 0;
+    plain.Get("/update.json", [&](const httplib::Request&, httplib::Response& response) {
+        ++plain_requests;
+        response.set_content(newer_manifest, "application/json");
+    });
+    const int port = plain.bind_to_any_port("127.0.0.1");
+    std::thread listener([&] { plain.listen_after_bind(); });
+    const std::string target = "http://127.0.0.1:" + std::to_string(port) + "/update.json";
+    HttpsTestServer server([&](httplib::Server& s) {
+        s.Get("/update.json", [target](const httplib::Request&, httplib::Response& response) { response.set_redirect(target); });
+    });
+
+    const auto result = check_for_update(config_for(server, {server.url() + "/update.json"}));
+    plain.stop();
+    listener.join();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().rfind("no update endpoint gave a valid manifest: ", 0), 0u) << result.error();
+    EXPECT_EQ(plain_requests, 0);
+}
+
+TEST(UpdateCheck, NoEndpointGivingAManifestFailsWithEachReason) {
+    const auto server = update_host({{"/missing", {404, ""}}, {"/broken", {200, "<html>"}}});
+    const auto result = check_for_update(config_for(server, {server.url() + "/missing", server.url() + "/broken"}));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().rfind("no update endpoint gave a valid manifest: update endpoint " + server.url() +
+                                       "/missing answered 404 Not Found; invalid update manifest: ",
+                                   0),
+              0u)
+        << result.error();
+
+    const auto none = check_for_update(config_for(server, {}));
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error(), "no update endpoint gave a valid manifest: no endpoints are configured");
+}
+
+TEST(UpdateCheck, PlatformChoiceFromTheServedManifest) {
+    struct Case {
+        const char* platforms;
+        const char* chosen;  // nullptr: the check fails
+    };
+    const Case cases[] = {
+        {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"},"windows-x86_64-nsis":{"url":"https://h/a","signature":"s"}})",
+         "https://h/a"},
+        {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"}})", "https://h/b"},
+        {R"({"linux-aarch64":{"url":"https://h/c","signature":"s"}})", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto server = update_host({{"/update.json", {200, std::string(R"({"version":"1.0.0","platforms":)") + c.platforms + "}"}}});
+        auto config = config_for(server, {server.url() + "/update.json"});
+        config.platform_keys = {"windows-x86_64-nsis", "windows-x86_64"};
+        const auto result = check_for_update(config);
+        if (!c.chosen) {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error(), "the update manifest has no package for windows-x86_64-nsis, windows-x86_64");
+            continue;
+        }
+        ASSERT_TRUE(result.ok() && result->has_value()) << c.platforms;
+        EXPECT_EQ((*result)->package.url, c.chosen);
+    }
+}
+
+}  // namespace
+}  // namespace orlix::self_update

@@ -1,0 +1,58 @@
+#include "support/minisign_tool.hpp"
+
+#include <sodium.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+
+namespace orlix::test {
+namespace {
+
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+void run(const std::string& command) {
+    if (std::system((command + " </dev/null >/dev/null 2>&1").c_str()) != 0) {
+        throw std::runtime_error("minisign failed: " + command);
+    }
+}
+
+}  // namespace
+
+MinisignKeyPair make_minisign_key_pair(const std::filesystem::path& dir, const std::string& name) {
+    MinisignKeyPair keys{dir / (name + ".pub"), dir / (name + ".key"), {}};
+    run("minisign -G -W -p " + quoted(keys.public_key_file) + " -s " + quoted(keys.secret_key_file));
+    keys.public_key_base64 = base64_encode(read_file(keys.public_key_file));
+    return keys;
+}
+
+std::string minisign_sign(const MinisignKeyPair& keys, const std::filesystem::path& file, SignatureFormat format) {
+    const auto signature_file = std::filesystem::path(file.string() + ".minisig");
+    std::filesystem::remove(signature_file);
+    const std::string legacy = format == SignatureFormat::Legacy ? " -l" : "";
+    run("minisign -S" + legacy + " -s " + quoted(keys.secret_key_file) + " -x " + quoted(signature_file) + " -m " +
+        quoted(file));
+    return base64_encode(read_file(signature_file));
+}
+
+std::string base64_encode(std::string_view bytes) {
+    std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    text.resize(text.size() - 1);  // the terminating NUL
+    return text;
+}
+
+std::string base64_decode(std::string_view text) {
+    std::vector<unsigned char> bytes(text.size());
+    std::size_t length = 0;
+    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), "\n\r", &length, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0) {
+        throw std::runtime_error("not base64");
+    }
+    return std::string(reinterpret_cast<const char*>(bytes.data()), length);
+}
+
+}  // namespace orlix::test
