@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 #include "support/https_test_server.hpp"
@@ -22,10 +23,28 @@ struct Reply {
     std::string body;
 };
 
-HttpsTestServer update_host(std::map<std::string, Reply> routes) {
-    return HttpsTestServer([routes](httplib::Server& server) {
+// What the host was asked, recorded by the handlers themselves: they run
+// before the reply goes out, so the log is complete when the check returns.
+struct RequestLog {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, httplib::Headers>> requests;
+
+    std::vector<std::string> paths() {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> result;
+        for (const auto& request : requests) result.push_back(request.first);
+        return result;
+    }
+};
+
+HttpsTestServer update_host(std::map<std::string, Reply> routes, RequestLog* log = nullptr) {
+    return HttpsTestServer([routes, log](httplib::Server& server) {
         for (const auto& [path, reply] : routes) {
-            server.Get(path, [reply](const httplib::Request&, httplib::Response& response) {
+            server.Get(path, [reply, log](const httplib::Request& request, httplib::Response& response) {
+                if (log) {
+                    std::lock_guard lock(log->mutex);
+                    log->requests.emplace_back(request.path, request.headers);
+                }
                 response.status = reply.status;
                 if (!reply.body.empty()) response.set_content(reply.body, "application/json");
             });
@@ -42,16 +61,18 @@ UpdateConfig config_for(const HttpsTestServer& server, std::vector<std::string> 
 }
 
 TEST(UpdateCheck, NewerVersionIsOfferedWithTheRequestHeadersSent) {
-    const auto server = update_host({{"/update.json", {200, newer_manifest}}});
+    RequestLog log;
+    const auto server = update_host({{"/update.json", {200, newer_manifest}}}, &log);
     const auto result = check_for_update(config_for(server, {server.url() + "/update.json"}));
     ASSERT_TRUE(result.ok()) << result.error();
     ASSERT_TRUE(result->has_value());
     EXPECT_EQ((*result)->manifest.version_text, "0.2.0");
     EXPECT_EQ((*result)->package.url, "https://127.0.0.1/p");
 
-    const auto request = server.requests().at(0);
-    EXPECT_EQ(request.headers.find("Accept")->second, "application/json");
-    EXPECT_EQ(request.headers.find("User-Agent")->second, "orlix-self-update/0.1.9");
+    ASSERT_EQ(log.requests.size(), 1u);
+    const auto& headers = log.requests[0].second;
+    EXPECT_EQ(headers.find("Accept")->second, "application/json");
+    EXPECT_EQ(headers.find("User-Agent")->second, "orlix-self-update/0.1.9");
 }
 
 TEST(UpdateCheck, VersionsThatAreNoUpdateAnswerNull) {
@@ -76,34 +97,36 @@ TEST(UpdateCheck, VersionsThatAreNoUpdateAnswerNull) {
 }
 
 TEST(UpdateCheck, NoContentMeansNoUpdateAndStopsTheSearch) {
-    const auto server = update_host({{"/none", {204, ""}}, {"/update.json", {200, newer_manifest}}});
+    RequestLog log;
+    const auto server = update_host({{"/none", {204, ""}}, {"/update.json", {200, newer_manifest}}}, &log);
     const auto result = check_for_update(config_for(server, {server.url() + "/none", server.url() + "/update.json"}));
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_FALSE(result->has_value());
-    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(log.paths(), std::vector<std::string>{"/none"});
 }
 
 TEST(UpdateCheck, FailingEndpointsAreSkippedInOrder) {
+    RequestLog log;
     const auto server = update_host({{"/missing", {404, R"({"version":"9.0.0","url":"https://x/p","signature":"s"})"}},
                                      {"/broken", {200, R"({"version":"0.2"})"}},
-                                     {"/update.json", {200, newer_manifest}}});
+                                     {"/update.json", {200, newer_manifest}}},
+                                    &log);
     const auto result = check_for_update(config_for(
         server, {test::refused_url() + "/update.json", server.url() + "/missing", server.url() + "/broken", server.url() + "/update.json"}));
     ASSERT_TRUE(result.ok()) << result.error();
     ASSERT_TRUE(result->has_value());
     EXPECT_EQ((*result)->manifest.version_text, "0.2.0");
-    ASSERT_EQ(server.requests().size(), 3u);
-    EXPECT_EQ(server.requests()[0].path, "/missing");
-    EXPECT_EQ(server.requests()[2].path, "/update.json");
+    EXPECT_EQ(log.paths(), (std::vector<std::string>{"/missing", "/broken", "/update.json"}));
 }
 
 TEST(UpdateCheck, PlainHttpEndpointIsRefusedWithoutARequest) {
-    const auto server = update_host({{"/update.json", {200, newer_manifest}}});
+    RequestLog log;
+    const auto server = update_host({{"/update.json", {200, newer_manifest}}}, &log);
     const std::string plain = "http" + server.url().substr(5) + "/update.json";
     auto result = check_for_update(config_for(server, {plain}));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), "no update endpoint gave a valid manifest: update endpoint is not https: " + plain);
-    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(log.paths().empty());
 
     // The https endpoint after it is still asked.
     result = check_for_update(config_for(server, {plain, server.url() + "/update.json"}));

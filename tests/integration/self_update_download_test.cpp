@@ -39,9 +39,11 @@ protected:
         return test::minisign_sign(keys, s_dir->path() / "package.exe", format);
     }
 
-    static HttpsTestServer package_host(std::string body) {
-        return HttpsTestServer([body](httplib::Server& server) {
-            server.Get("/package.exe", [body](const httplib::Request&, httplib::Response& response) {
+    // `headers` receives the request headers of /package.exe, recorded before the reply goes out.
+    static HttpsTestServer package_host(std::string body, httplib::Headers* headers = nullptr) {
+        return HttpsTestServer([body, headers](httplib::Server& server) {
+            server.Get("/package.exe", [body, headers](const httplib::Request& request, httplib::Response& response) {
+                if (headers) *headers = request.headers;
                 response.set_content(body, "application/octet-stream");
             });
             server.Get("/chunked.exe", [body](const httplib::Request&, httplib::Response& response) {
@@ -76,7 +78,8 @@ protected:
 };
 
 TEST_F(PackageDownload, MinisignSignaturesOfBothFormatsVerify) {
-    const auto server = package_host(package_bytes());
+    httplib::Headers headers;
+    const auto server = package_host(package_bytes(), &headers);
     for (const auto format : {SignatureFormat::Prehashed, SignatureFormat::Legacy}) {
         const auto outcome = download(server, "/package.exe", sign(format));
         ASSERT_TRUE(outcome.result.ok()) << outcome.result.error();
@@ -95,9 +98,8 @@ TEST_F(PackageDownload, MinisignSignaturesOfBothFormatsVerify) {
         }
         EXPECT_EQ(total, expected.size());
     }
-    const auto request = server.requests().back();
-    EXPECT_EQ(request.headers.find("Accept")->second, "application/octet-stream");
-    EXPECT_EQ(request.headers.find("User-Agent")->second, "orlix-self-update/0.1.9");
+    EXPECT_EQ(headers.find("Accept")->second, "application/octet-stream");
+    EXPECT_EQ(headers.find("User-Agent")->second, "orlix-self-update/0.1.9");
 }
 
 TEST_F(PackageDownload, BadSignaturesFailAfterFinishedAndKeepNoBytes) {
