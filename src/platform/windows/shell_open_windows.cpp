@@ -1,0 +1,18 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include "platform/shell_open.hpp"
+#include "platform/windows/wide_text.hpp"
+
+namespace orlix::platform {
+
+Status shell_open(const std::filesystem::path& program, const std::string& parameters) {
+    const std::wstring wide_parameters = windows::to_wide(parameters);
+    const auto started = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", program.c_str(), wide_parameters.c_str(), nullptr, SW_SHOWNORMAL));
+    // Values above 32 mean the program was started.
+    if (started > 32) return Ok{};
+    return windows::last_error_failure();
+}
+
+}  // namespace orlix::platform

@@ -1,0 +1,155 @@
+#include "self_update/installer_files.hpp"
+
+#include <cerrno>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+#include "app/identity.hpp"
+#include "self_update/package_kind.hpp"
+#include "zip/zip_archive.hpp"
+
+namespace orlix::self_update {
+namespace {
+
+Failure os_failure(int error) {
+    return fail(std::generic_category().message(error) + " (os error " + std::to_string(error) + ")");
+}
+
+Failure os_failure(const std::error_code& error) { return fail(error.message() + " (os error " + std::to_string(error.value()) + ")"); }
+
+std::string base_name(std::string_view version) { return std::string(identity::product_name) + "-" + std::string(version); }
+
+std::string utf8_path(const std::filesystem::path& path) {
+    const auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// A directory of our own: a fresh random name that did not exist before.
+Result<std::filesystem::path> make_updater_directory(const std::filesystem::path& root, std::string_view version) {
+    std::random_device random;
+    std::error_code error;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const auto path = root / (base_name(version) + "-updater-" + std::to_string(random() % 1000000000u));
+        if (std::filesystem::create_directory(path, error)) return path;
+        if (error) return os_failure(error);
+    }
+    return os_failure(std::make_error_code(std::errc::file_exists));
+}
+
+class OutputFile {
+public:
+    explicit OutputFile(const std::filesystem::path& path) : m_stream(path, std::ios::binary | std::ios::trunc) {
+        if (!m_stream) m_error = errno;
+    }
+    Status write(std::span<const std::uint8_t> bytes) {
+        if (m_error) return os_failure(m_error);
+        m_stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!m_stream) return os_failure(errno ? errno : EIO);
+        return Ok{};
+    }
+    Status close() {
+        if (m_error) return os_failure(m_error);
+        m_stream.close();
+        if (!m_stream) return os_failure(errno ? errno : EIO);
+        return Ok{};
+    }
+
+private:
+    std::ofstream m_stream;
+    int m_error = 0;
+};
+
+Status write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    OutputFile file(path);
+    if (auto written = file.write(bytes); !written) return written;
+    return file.close();
+}
+
+bool is_installer_name(const std::filesystem::path& path) {
+    const auto extension = path.extension();
+    return extension == ".exe" || extension == ".msi";
+}
+
+Result<std::filesystem::path> extract_installer(const std::filesystem::path& archive_path, const std::filesystem::path& into) {
+    auto archive = zip::ZipArchive::open(archive_path);
+    if (!archive) return archive.failure();
+    std::error_code error;
+    if (!std::filesystem::create_directory(into, error)) return os_failure(error ? error : std::make_error_code(std::errc::file_exists));
+
+    std::optional<std::filesystem::path> installer;
+    const auto& entries = archive->entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto relative = safe_entry_path(entries[i].name);
+        if (!relative) continue;
+        const auto target = into / *relative;
+        if (entries[i].is_directory) {
+            std::filesystem::create_directories(target, error);
+            if (error) return os_failure(error);
+            continue;
+        }
+        std::filesystem::create_directories(target.parent_path(), error);
+        if (error) return os_failure(error);
+        OutputFile file(target);
+        if (auto read = archive->read_entry(i, [&](std::span<const std::uint8_t> data) { return file.write(data); }); !read) {
+            return read.failure();
+        }
+        if (auto closed = file.close(); !closed) return closed.failure();
+        if (!installer && is_installer_name(target)) installer = target;
+    }
+    if (!installer) return fail("the update archive holds no .exe or .msi installer");
+    return *installer;
+}
+
+InstallerLaunch launch_for(const std::filesystem::path& installer, const InstallerSetup& setup) {
+    if (installer.extension() == ".msi") {
+        const auto arguments = windows_installer_arguments(utf8_path(installer), setup.mode, setup.launcher_arguments,
+                                                           setup.extra_arguments);
+        return {std::filesystem::path(msiexec_path(setup.system_root)), join_arguments(arguments)};
+    }
+    const auto arguments = executable_installer_arguments(setup.mode, setup.launcher_arguments, setup.extra_arguments);
+    return {installer, join_arguments(arguments)};
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> safe_entry_path(std::string_view entry_name) {
+    if (entry_name.empty() || entry_name.front() == '/' || entry_name.front() == '\\') return std::nullopt;
+    if (entry_name.find(':') != std::string_view::npos) return std::nullopt;
+    std::filesystem::path relative;
+    std::size_t start = 0;
+    while (start <= entry_name.size()) {
+        const auto end = entry_name.find_first_of("/\\", start);
+        const auto part = entry_name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (part == "..") return std::nullopt;
+        if (!part.empty() && part != ".") relative /= std::filesystem::path(std::u8string(part.begin(), part.end()));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    if (relative.empty()) return std::nullopt;
+    return relative;
+}
+
+Result<InstallerLaunch> prepare_installer(std::string_view version, std::span<const std::uint8_t> package,
+                                          const InstallerSetup& setup) {
+    const PackageKind kind = recognise_package(package);
+    if (kind != PackageKind::Zip && kind != PackageKind::Executable && kind != PackageKind::MsiPackage) {
+        return fail("the update package is not a Windows installer");
+    }
+    auto directory = make_updater_directory(setup.temp_root, version);
+    if (!directory) return directory.failure();
+    const std::string name = base_name(version) + "-installer";
+
+    if (kind == PackageKind::Zip) {
+        const auto archive_path = *directory / (name + ".zip");
+        if (auto written = write_whole_file(archive_path, package); !written) return written.failure();
+        auto installer = extract_installer(archive_path, *directory / name);
+        if (!installer) return installer.failure();
+        return launch_for(*installer, setup);
+    }
+    const auto installer = *directory / (name + (kind == PackageKind::MsiPackage ? ".msi" : ".exe"));
+    if (auto written = write_whole_file(installer, package); !written) return written.failure();
+    return launch_for(installer, setup);
+}
+
+}  // namespace orlix::self_update
