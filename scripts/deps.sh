@@ -17,7 +17,7 @@ packages=(
   # web-view host
   libwebkit2gtk-4.1-dev libbrotli-dev brotli xvfb xauth webkit2gtk-driver
   # Windows cross-build and its runner
-  g++-mingw-w64-x86-64-posix wine wine64
+  g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev
   # fixtures and peer tools for benchmarks
   7zip unzip zip libarchive-tools nginx-light python3 curl procps time
   # browser for front-end layout tests

@@ -9,9 +9,10 @@
 #include "self_update/installer_files.hpp"
 
 namespace orlix::self_update {
-namespace {
 
-[[maybe_unused]] Status install_with_installer(const UpdateOffer& offer, std::span<const std::uint8_t> package) {
+#ifdef _WIN32
+
+Status install_update(const UpdateOffer& offer, std::span<const std::uint8_t> package) {
     std::error_code error;
     InstallerSetup setup;
     setup.temp_root = std::filesystem::temp_directory_path(error);
@@ -21,25 +22,20 @@ namespace {
 
     const auto launch = prepare_installer(offer.manifest.version_text, package, setup);
     if (!launch) return launch.failure();
+    // An installer that could not be started leaves the launcher running, so
+    // the player is not left with neither.
     if (auto started = platform::shell_open(launch->program, launch->parameters); !started) return started;
     platform::exit_process(0);
 }
 
-[[maybe_unused]] Status install_over_executable(std::span<const std::uint8_t> package) {
+#else
+
+Status install_update(const UpdateOffer&, std::span<const std::uint8_t> package) {
     const auto executable = platform::current_executable_path();
     if (!executable) return executable.failure();
     return install_launcher_executable(package, *executable);
 }
 
-}  // namespace
-
-Status install_update(const UpdateOffer& offer, std::span<const std::uint8_t> package) {
-#ifdef _WIN32
-    return install_with_installer(offer, package);
-#else
-    (void)offer;
-    return install_over_executable(package);
 #endif
-}
 
 }  // namespace orlix::self_update
