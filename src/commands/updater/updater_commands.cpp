@@ -1,6 +1,8 @@
 #include "commands/updater/updater_commands.hpp"
 
+#include "app/utf8_path.hpp"
 #include "commands/updater/check_version.hpp"
+#include "commands/updater/update_run.hpp"
 
 namespace orlix::updater {
 
@@ -12,10 +14,12 @@ Result<Json> run_check_version(const CommandArgs& args, const CommandContext& co
     return to_json(*result);
 }
 
-Result<Json> run_download_update(const CommandArgs& args, const CommandContext&) {
+Result<Json> run_download_update(const CommandArgs& args, const CommandContext& context) {
     auto install_dir = args.string("installDir");
     if (!install_dir) return install_dir.failure();
-    return fail("download_update is not implemented yet");
+    auto run = download_update(utf8_path(*install_dir), context);
+    if (!run) return run.failure();
+    return Json(nullptr);
 }
 
 }  // namespace orlix::updater

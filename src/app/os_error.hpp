@@ -1,0 +1,20 @@
+#pragma once
+// The operating system's failure text as the player sees it:
+// "<system message> (os error <number>)".
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+namespace orlix {
+
+inline std::string os_error_text(const std::error_code& error) {
+    return error.message() + " (os error " + std::to_string(error.value()) + ")";
+}
+
+// For a C library call that reported its failure in errno.
+inline std::string os_error_text_from_errno(int error_number) {
+    return os_error_text(std::error_code(error_number, std::system_category()));
+}
+
+}  // namespace orlix

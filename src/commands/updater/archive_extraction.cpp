@@ -1,0 +1,75 @@
+#include "commands/updater/archive_extraction.hpp"
+
+#include <system_error>
+
+#include "app/os_error.hpp"
+#include "app/utf8_path.hpp"
+#include "commands/updater/update_progress.hpp"
+#include "platform/files.hpp"
+#include "zip/zip_archive.hpp"
+
+namespace orlix::updater {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool has_drive_prefix(std::string_view name) {
+    if (name.size() < 2 || name[1] != ':') return false;
+    const char letter = name[0];
+    return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+}
+
+// Lexically, with ".." already refused: the joined path stays below the
+// directory exactly when the name has no root of its own.
+bool stays_below_directory(std::string_view name) {
+    const fs::path relative = utf8_path(name);
+    return !relative.has_root_name() && !relative.has_root_directory();
+}
+
+Status make_directories(const fs::path& path) {
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error) return fail(os_error_text(error));
+    return Ok{};
+}
+
+Status write_file_entry(zip::ZipArchive& archive, std::size_t index, const fs::path& target) {
+    if (auto parent = make_directories(target.parent_path()); !parent) return parent;
+    auto file = platform::OutputFile::create(target);
+    if (!file) return file.failure();
+    auto read = archive.read_entry(index, [&file](std::span<const std::uint8_t> data) { return file->write(data); });
+    if (!read) return read;
+    return file->close();
+}
+
+}  // namespace
+
+bool is_unsafe_entry_name(std::string_view name) {
+    if (name.find("..") != std::string_view::npos) return true;
+    if (name.find('\0') != std::string_view::npos) return true;
+    if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return true;
+    if (has_drive_prefix(name)) return true;
+    return !stays_below_directory(name);
+}
+
+Status extract_archive(const fs::path& archive_file, const fs::path& install_dir, EventSink& events) {
+    auto opened = zip::ZipArchive::open(archive_file);
+    if (!opened) return opened.failure();
+    zip::ZipArchive& archive = opened.value();
+
+    const auto& entries = archive.entries();
+    const std::uint64_t count = entries.size();
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (auto readable = archive.check_readable(index); !readable) return readable;
+        const zip::EntryInfo& entry = entries[index];
+        if (is_unsafe_entry_name(entry.name)) continue;
+
+        const fs::path target = install_dir / utf8_path(entry.name);
+        auto written = entry.is_directory ? make_directories(target) : write_file_entry(archive, index, target);
+        if (!written) return written;
+        emit_progress(events, extracting_progress(index + 1, count));
+    }
+    return Ok{};
+}
+
+}  // namespace orlix::updater

@@ -1,0 +1,69 @@
+#include "commands/updater/install_archive.hpp"
+
+#include <exception>
+#include <future>
+#include <system_error>
+
+#include "app/os_error.hpp"
+#include "commands/updater/archive_extraction.hpp"
+#include "commands/updater/installed_version.hpp"
+#include "commands/updater/keep_set.hpp"
+#include "commands/updater/unlisted_files.hpp"
+#include "platform/files.hpp"
+
+namespace orlix::updater {
+namespace {
+
+namespace fs = std::filesystem;
+
+Status extract_on_blocking_pool(const InstallPaths& paths, const CommandContext& context) {
+    auto outcome = std::make_shared<std::promise<Status>>();
+    auto finished = outcome->get_future();
+    context.runtime.blocking.post([outcome, archive = paths.archive_file, dir = paths.install_dir, &events = context.events] {
+        try {
+            outcome->set_value(extract_archive(archive, dir, events));
+        } catch (const std::exception& error) {
+            outcome->set_value(fail(std::string("extraction task failed: ") + error.what()));
+        } catch (...) {
+            outcome->set_value(fail("extraction task failed"));
+        }
+    });
+    return finished.get();
+}
+
+Status remove_files_not_in_manifest(const InstallPaths& paths) {
+    const fs::path manifest = paths.install_dir / manifest_file_name;
+    std::error_code error;
+    if (!fs::exists(manifest, error)) return Ok{};
+    auto text = platform::read_whole_file(manifest);
+    if (!text) return text.failure();
+    auto keep = keep_set_from_manifest(*text, paths.install_dir);
+    if (!keep) return keep.failure();
+    const CleanupScope scope{*keep, paths.staging_dir, paths.install_dir / version_file_name, manifest};
+    return remove_unlisted_files(paths.install_dir, scope);
+}
+
+Status record_version(const fs::path& install_dir, std::string_view version) {
+    std::error_code error;
+    fs::create_directories(install_dir, error);
+    if (error) return fail(os_error_text(error));
+    auto file = platform::OutputFile::create(install_dir / version_file_name);
+    if (!file) return file.failure();
+    if (auto written = file->write({reinterpret_cast<const std::uint8_t*>(version.data()), version.size()}); !written) {
+        return written;
+    }
+    return file->close();
+}
+
+}  // namespace
+
+Status install_archive(const InstallPaths& paths, std::string_view version, const CommandContext& context) {
+    if (auto extracted = extract_on_blocking_pool(paths, context); !extracted) return extracted;
+    if (auto cleaned = remove_files_not_in_manifest(paths); !cleaned) return cleaned;
+    if (auto recorded = record_version(paths.install_dir, version); !recorded) return recorded;
+    std::error_code ignored;
+    fs::remove(paths.archive_file, ignored);
+    return Ok{};
+}
+
+}  // namespace orlix::updater

@@ -1,0 +1,26 @@
+#pragma once
+// Installing one downloaded archive: extract, clean up against manifest.txt,
+// record the version, delete the archive.
+
+#include <filesystem>
+#include <string_view>
+
+#include "app/command_context.hpp"
+#include "app/result.hpp"
+
+namespace orlix::updater {
+
+struct InstallPaths {
+    std::filesystem::path archive_file;  // the staged "<version>.zip"
+    std::filesystem::path install_dir;
+    std::filesystem::path staging_dir;
+};
+
+// Extraction runs on the pool for blocking work while this waits. version.txt
+// changes only after extraction and clean-up have both succeeded, so it always
+// names the last archive installed completely. Fails with the extraction's,
+// the manifest's ("stream did not contain valid UTF-8") or the clean-up's text,
+// or the operating system's text for the directory and version.txt.
+Status install_archive(const InstallPaths& paths, std::string_view version, const CommandContext& context);
+
+}  // namespace orlix::updater

@@ -1,0 +1,21 @@
+#pragma once
+// Keeps an update away from a folder that holds something other than the game.
+// The clean-up deletes every file that the game's list does not name, so a run
+// pointed at a folder of the player's other files would delete them all.
+
+#include <filesystem>
+
+#include "app/result.hpp"
+
+namespace orlix::updater {
+
+inline constexpr const char* foreign_directory_text =
+    "The install directory is not empty and holds no Orlix installation. Choose an empty folder.";
+
+// Succeeds for a missing or empty directory (the staging directory aside), and
+// for one holding "Orlix.exe", version.txt, manifest.txt or the staging
+// directory. Fails with the text above otherwise, or with the operating
+// system's text when the directory exists but cannot be listed.
+Status check_install_directory(const std::filesystem::path& install_dir);
+
+}  // namespace orlix::updater

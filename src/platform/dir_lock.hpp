@@ -1,0 +1,36 @@
+#pragma once
+// An exclusive advisory lock on a file, held for as long as the DirLock lives:
+// one update run per installation directory. The operating system drops the
+// lock when the process ends, so a crashed run never leaves a stale lock.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "app/result.hpp"
+
+namespace orlix::platform {
+
+class DirLock {
+public:
+    // Opens (creating if needed) `lock_file` and takes the lock without waiting.
+    // Answers no lock when another holder has it; fails with the operating
+    // system's text when the file cannot be opened or locked for another reason.
+    static Result<std::optional<DirLock>> try_acquire(const std::filesystem::path& lock_file);
+
+    DirLock(DirLock&& other) noexcept;
+    DirLock& operator=(DirLock&& other) noexcept;
+    DirLock(const DirLock&) = delete;
+    DirLock& operator=(const DirLock&) = delete;
+    ~DirLock();
+
+    // Drops the lock and closes the file now; the destructor does the same.
+    void release() noexcept;
+
+private:
+    explicit DirLock(std::intptr_t handle) : m_handle(handle) {}
+    static constexpr std::intptr_t no_handle = -1;
+    std::intptr_t m_handle = no_handle;  // a file descriptor or a HANDLE
+};
+
+}  // namespace orlix::platform

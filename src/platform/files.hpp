@@ -1,0 +1,44 @@
+#pragma once
+// Plain file access with the operating system's own failure texts
+// ("<system message> (os error <n>)"), which the C++ streams do not keep.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "app/result.hpp"
+
+namespace orlix::platform {
+
+// A file opened for writing: created, or truncated when it exists. Small writes
+// are gathered in a fixed buffer so that a stream of 8 KiB pieces costs few
+// system calls; close() writes what is left and reports any failure.
+class OutputFile {
+public:
+    static Result<OutputFile> create(const std::filesystem::path& path);
+
+    OutputFile(OutputFile&&) noexcept;
+    OutputFile& operator=(OutputFile&&) noexcept;
+    ~OutputFile();  // writes what is buffered and closes, ignoring failures
+
+    Status write(std::span<const std::uint8_t> data);
+    Status close();
+
+private:
+    struct State;
+    explicit OutputFile(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
+// Reads a whole (small) file.
+Result<std::string> read_whole_file(const std::filesystem::path& path);
+
+
+// True for a symbolic link, and on Windows also for a junction or any other
+// reparse point. False when the path cannot be examined.
+bool is_link_or_junction(const std::filesystem::path& path);
+
+}  // namespace orlix::platform

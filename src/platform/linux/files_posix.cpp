@@ -1,0 +1,120 @@
+#include "platform/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "app/os_error.hpp"
+
+namespace orlix::platform {
+namespace {
+
+constexpr std::size_t buffer_capacity = 64 * 1024;
+
+Failure last_error() { return fail(os_error_text_from_errno(errno)); }
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+    for (;;) {
+        const int fd = ::open(path, flags | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EINTR) return fd;
+    }
+}
+
+Status write_all(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return last_error();
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return Ok{};
+}
+
+}  // namespace
+
+struct OutputFile::State {
+    int fd = -1;
+    std::vector<std::uint8_t> buffer;
+
+    Status flush() {
+        if (buffer.empty()) return Ok{};
+        auto written = write_all(fd, buffer.data(), buffer.size());
+        buffer.clear();
+        return written;
+    }
+};
+
+OutputFile::OutputFile(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+OutputFile::OutputFile(OutputFile&&) noexcept = default;
+OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;
+
+OutputFile::~OutputFile() {
+    if (!m_state || m_state->fd < 0) return;
+    (void)m_state->flush();
+    ::close(m_state->fd);
+}
+
+Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
+    const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return last_error();
+    auto state = std::make_unique<State>();
+    state->fd = fd;
+    state->buffer.reserve(buffer_capacity);
+    return OutputFile(std::move(state));
+}
+
+Status OutputFile::write(std::span<const std::uint8_t> data) {
+    State& state = *m_state;
+    if (state.buffer.size() + data.size() > buffer_capacity) {
+        if (auto flushed = state.flush(); !flushed) return flushed;
+    }
+    if (data.size() >= buffer_capacity) return write_all(state.fd, data.data(), data.size());
+    state.buffer.insert(state.buffer.end(), data.begin(), data.end());
+    return Ok{};
+}
+
+Status OutputFile::close() {
+    State& state = *m_state;
+    if (state.fd < 0) return Ok{};
+    auto flushed = state.flush();
+    const int fd = state.fd;
+    state.fd = -1;
+    if (::close(fd) != 0 && flushed) return last_error();
+    return flushed;
+}
+
+Result<std::string> read_whole_file(const std::filesystem::path& path) {
+    const int fd = open_retrying(path.c_str(), O_RDONLY);
+    if (fd < 0) return last_error();
+    std::string text;
+    char chunk[16 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            auto failure = last_error();
+            ::close(fd);
+            return failure;
+        }
+        if (got == 0) break;
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
+
+bool is_link_or_junction(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return false;
+    return S_ISLNK(info.st_mode);
+}
+
+}  // namespace orlix::platform

@@ -1,0 +1,114 @@
+#include "platform/files.hpp"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "app/os_error.hpp"
+
+namespace orlix::platform {
+namespace {
+
+constexpr std::size_t buffer_capacity = 64 * 1024;
+
+Failure last_error() { return fail(os_error_text(std::error_code(static_cast<int>(::GetLastError()), std::system_category()))); }
+
+Status write_all(HANDLE file, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const DWORD piece = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!::WriteFile(file, data, piece, &written, nullptr)) return last_error();
+        data += written;
+        size -= written;
+    }
+    return Ok{};
+}
+
+HANDLE open_for_reading(const std::filesystem::path& path) {
+    return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+struct OutputFile::State {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    std::vector<std::uint8_t> buffer;
+
+    Status flush() {
+        if (buffer.empty()) return Ok{};
+        auto written = write_all(file, buffer.data(), buffer.size());
+        buffer.clear();
+        return written;
+    }
+};
+
+OutputFile::OutputFile(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+OutputFile::OutputFile(OutputFile&&) noexcept = default;
+OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;
+
+OutputFile::~OutputFile() {
+    if (!m_state || m_state->file == INVALID_HANDLE_VALUE) return;
+    (void)m_state->flush();
+    ::CloseHandle(m_state->file);
+}
+
+Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
+    // CREATE_ALWAYS truncates an existing file; a read-only file or one that the
+    // running game holds open fails here with the system's text.
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return last_error();
+    auto state = std::make_unique<State>();
+    state->file = file;
+    state->buffer.reserve(buffer_capacity);
+    return OutputFile(std::move(state));
+}
+
+Status OutputFile::write(std::span<const std::uint8_t> data) {
+    State& state = *m_state;
+    if (state.buffer.size() + data.size() > buffer_capacity) {
+        if (auto flushed = state.flush(); !flushed) return flushed;
+    }
+    if (data.size() >= buffer_capacity) return write_all(state.file, data.data(), data.size());
+    state.buffer.insert(state.buffer.end(), data.begin(), data.end());
+    return Ok{};
+}
+
+Status OutputFile::close() {
+    State& state = *m_state;
+    if (state.file == INVALID_HANDLE_VALUE) return Ok{};
+    auto flushed = state.flush();
+    const HANDLE file = state.file;
+    state.file = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(file) && flushed) return last_error();
+    return flushed;
+}
+
+Result<std::string> read_whole_file(const std::filesystem::path& path) {
+    const HANDLE file = open_for_reading(path);
+    if (file == INVALID_HANDLE_VALUE) return last_error();
+    std::string text;
+    char chunk[16 * 1024];
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
+            auto failure = last_error();
+            ::CloseHandle(file);
+            return failure;
+        }
+        if (got == 0) break;
+        text.append(chunk, got);
+    }
+    ::CloseHandle(file);
+    return text;
+}
+
+
+bool is_link_or_junction(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+}  // namespace orlix::platform
