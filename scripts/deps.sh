@@ -19,7 +19,7 @@ packages=(
   # Windows cross-build and its runner
   g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev
   # fixtures and peer tools for benchmarks
-  7zip unzip zip libarchive-tools nginx-light python3 curl procps time
+  7zip unzip zip libarchive-tools nginx-light python3 curl procps time openssl
   # browser for front-end layout tests
   chromium
 )

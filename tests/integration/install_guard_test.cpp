@@ -35,12 +35,17 @@ TEST(InstallGuard, WhichDirectoriesMayBeUpdated) {
     for (const auto& c : cases) {
         TempDir dir;
         for (const auto& name : c.files) {
-            if (name.back() == '/') fs::create_directories(dir / name);
-            else write_file(dir / name, "x");
+            if (name.back() == '/') {
+                fs::create_directories(dir / name);
+                continue;
+            }
+            write_file(dir / name, "x");
         }
         auto checked = check_install_directory(dir.path());
         EXPECT_EQ(checked.ok(), c.allowed) << c.label;
-        if (!c.allowed) EXPECT_EQ(checked.error(), foreign_directory_text) << c.label;
+        if (!c.allowed) {
+            EXPECT_EQ(checked.error(), foreign_directory_text) << c.label;
+        }
     }
 }
 
