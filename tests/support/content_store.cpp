@@ -7,14 +7,16 @@ namespace orlix::test {
 ContentStore::ContentStore() : m_shared(std::make_shared<Shared>()) {
     auto shared = m_shared;
     m_server = std::make_unique<HttpsTestServer>([shared](httplib::Server& server) {
-        server.Get("/version-history.json", [shared](const httplib::Request&, httplib::Response& response) {
+        server.Get("/version-history.json", [shared](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(shared->mutex);
+            shared->requested_paths.push_back(request.path);
             response.set_content(shared->catalogue, "application/json");
         });
         server.Get(R"(/windows/(.+))", [shared](const httplib::Request& request, httplib::Response& response) {
             Handler handler;
             {
                 std::lock_guard lock(shared->mutex);
+                shared->requested_paths.push_back(request.path);
                 const auto found = shared->archives.find(request.matches[1].str());
                 if (found != shared->archives.end()) handler = found->second;
             }
@@ -46,9 +48,8 @@ void ContentStore::put_handler(const std::string& file_name, Handler handler) {
 }
 
 std::vector<std::string> ContentStore::requested_paths() const {
-    std::vector<std::string> paths;
-    for (const auto& request : m_server->requests()) paths.push_back(request.path);
-    return paths;
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->requested_paths;
 }
 
 std::string catalogue_json(const std::string& latest, const std::string& base,

@@ -1,6 +1,8 @@
 #pragma once
 // A content store on the real HTTPS test server: the catalogue and archives
-// below /windows/, changeable between runs. Every request is recorded.
+// below /windows/, changeable between runs. Every request is recorded as it
+// arrives, before the reply goes out, so a client that has its answer always
+// finds its request in the record.
 
 #include <functional>
 #include <map>
@@ -35,6 +37,7 @@ private:
         std::mutex mutex;
         std::string catalogue;
         std::map<std::string, Handler> archives;
+        std::vector<std::string> requested_paths;
     };
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<HttpsTestServer> m_server;
