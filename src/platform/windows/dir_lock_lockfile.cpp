@@ -2,12 +2,12 @@
 
 #include <windows.h>
 
-#include "app/os_error.hpp"
+#include "platform/windows/wide_text.hpp"
 
 namespace orlix::platform {
 namespace {
 
-Failure last_error() { return fail(os_error_text(std::error_code(static_cast<int>(::GetLastError()), std::system_category()))); }
+Failure last_error() { return windows::last_error_failure(); }
 
 HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 

@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "app/os_error.hpp"
+#include "platform/windows/wide_text.hpp"
 
 namespace orlix::platform {
 namespace {
 
 constexpr std::size_t buffer_capacity = 64 * 1024;
 
-Failure last_error() { return fail(os_error_text(std::error_code(static_cast<int>(::GetLastError()), std::system_category()))); }
+Failure last_error() { return windows::last_error_failure(); }
 
 Status write_all(HANDLE file, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
