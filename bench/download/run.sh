@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Download benchmark: orlix-invoke download_update against curl -o, both
+# fetching the same archive over HTTPS from nginx on 127.0.0.1.
+#
+#   bench/download/run.sh [RUNS]      (default 3 runs per measurement)
+#
+# Prints throughput of each tool for a 1 GiB archive, the ratio, and the peak
+# RSS of orlix-invoke for a 100 MB and a 1 GiB archive. The archives are random
+# bytes, not ZIP files: the run downloads the whole body and then fails at once
+# in extraction ("invalid Zip archive: …"), so its wall time and peak RSS are
+# those of the download phase. Needs nginx, openssl, curl and GNU time
+# (scripts/deps.sh installs them) and a built build/bin/orlix-invoke.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+runs="${1:-3}"
+invoke="$PWD/build/bin/orlix-invoke"
+[ -x "$invoke" ] || { echo "build/bin/orlix-invoke is missing: run ./scripts/build.sh first" >&2; exit 1; }
+for tool in nginx openssl curl /usr/bin/time python3; do
+  command -v "$tool" >/dev/null || [ -x "$tool" ] || [ -x "/usr/sbin/$tool" ] || { echo "missing: $tool" >&2; exit 1; }
+done
+nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
+
+work="$(mktemp -d /tmp/orlix-bench-download.XXXXXX)"
+nginx_pid=""
+cleanup() {
+  if [ -n "$nginx_pid" ] && kill -0 "$nginx_pid" 2>/dev/null; then kill "$nginx_pid"; wait "$nginx_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+chmod 755 "$work"
+
+# --- content store: self-signed certificate, catalogue, two archives -----------
+mkdir -p "$work/www/small/windows" "$work/www/large/windows" "$work/nginx/logs"
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=127.0.0.1" \
+  -addext "subjectAltName=IP:127.0.0.1" -addext "basicConstraints=critical,CA:TRUE" \
+  -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+for store in small large; do
+  printf '{"latestVersion":"1.0.0","currentBase":"1.0.0","versions":[{"version":"1.0.0","type":"base"}]}' \
+    > "$work/www/$store/version-history.json"
+done
+head -c $((100 * 1000 * 1000)) /dev/urandom > "$work/www/small/windows/1.0.0.base.zip"
+head -c $((1024 * 1024 * 1024)) /dev/urandom > "$work/www/large/windows/1.0.0.base.zip"
+chmod -R a+rX "$work/www"
+
+port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+cat > "$work/nginx/nginx.conf" <<CONF
+worker_processes 1;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/logs/error.log warn;
+events { worker_connections 64; }
+http {
+  access_log off;
+  sendfile on;
+  default_type application/octet-stream;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server {
+    listen 127.0.0.1:$port ssl;
+    ssl_certificate $work/cert.pem;
+    ssl_certificate_key $work/key.pem;
+    root $work/www;
+  }
+}
+CONF
+"$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+nginx_pid=$!
+for _ in $(seq 100); do
+  curl -sf --cacert "$work/cert.pem" -o /dev/null "https://127.0.0.1:$port/small/version-history.json" && break
+  sleep 0.1
+done
+
+# --- measurements: "seconds peak_rss_kib" per run -------------------------------
+measure_curl() {
+  rm -f "$work/curl.out"
+  /usr/bin/time -f "%e %M" -o "$work/time.txt" \
+    curl -sSf --cacert "$work/cert.pem" -o "$work/curl.out" "https://127.0.0.1:$port/large/windows/1.0.0.base.zip"
+  tail -n 1 "$work/time.txt"  # GNU time puts a line about the exit status first
+}
+
+measure_invoke() {  # $1: store (small or large)
+  rm -rf "$work/install"
+  /usr/bin/time -f "%e %M" -o "$work/time.txt" env \
+    ORLIX_CONTENT_URL="https://127.0.0.1:$port/$1" ORLIX_CA_FILE="$work/cert.pem" \
+    "$invoke" download_update "{\"installDir\":\"$work/install\"}" > "$work/invoke.out" || true
+  if ! tail -n 1 "$work/invoke.out" | grep -q '^{"err":"invalid Zip archive'; then
+    echo "unexpected outcome: $(tail -n 1 "$work/invoke.out")" >&2
+    exit 1
+  fi
+  tail -n 1 "$work/time.txt"  # GNU time puts a line about the exit status first
+}
+
+collect() {  # $1: label, rest: command
+  local label="$1"; shift
+  for _ in $(seq "$runs"); do echo "$label $("$@")"; done
+}
+
+{
+  collect curl measure_curl
+  collect invoke_large measure_invoke large
+  collect invoke_small measure_invoke small
+} > "$work/results.txt"
+sync
+
+python3 - "$work/results.txt" "$runs" <<'PY'
+import statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    label, seconds, rss = line.split()
+    rows.setdefault(label, []).append((float(seconds), int(rss)))
+runs = sys.argv[2]
+gib, small = 1024 ** 3, 100 * 1000 * 1000
+def median_seconds(label): return statistics.median(s for s, _ in rows[label])
+def peak_mib(label): return max(r for _, r in rows[label]) / 1024
+curl_s, ours_s = median_seconds("curl"), median_seconds("invoke_large")
+print(f"Download over HTTPS from nginx on 127.0.0.1 (median of {runs} runs; peak RSS is the largest seen)")
+print(f"{'tool':<34}{'archive':>10}{'seconds':>10}{'MiB/s':>10}{'peak RSS MiB':>15}")
+print(f"{'curl -o':<34}{'1 GiB':>10}{curl_s:>10.2f}{gib / 2**20 / curl_s:>10.0f}{peak_mib('curl'):>15.1f}")
+print(f"{'orlix-invoke download_update':<34}{'1 GiB':>10}{ours_s:>10.2f}{gib / 2**20 / ours_s:>10.0f}{peak_mib('invoke_large'):>15.1f}")
+small_s = median_seconds("invoke_small")
+print(f"{'orlix-invoke download_update':<34}{'100 MB':>10}{small_s:>10.2f}{small / 2**20 / small_s:>10.0f}{peak_mib('invoke_small'):>15.1f}")
+print(f"throughput ratio orlix-invoke / curl: {curl_s / ours_s:.2f}x (goal: at least 0.90x)")
+diff = peak_mib("invoke_large") - peak_mib("invoke_small")
+print(f"peak RSS of orlix-invoke, 1 GiB minus 100 MB: {diff:+.1f} MiB (goal: within 5 MiB)")
+PY
