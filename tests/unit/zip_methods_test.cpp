@@ -28,18 +28,19 @@ constexpr Expected big_file{"big.bin", 84000, 0x9d2ceeef};
 struct MethodCase {
     const char* fixture;
     std::uint16_t method;
+    bool built;  // the build may leave a method out (the Windows build keeps stored and deflate)
     std::vector<Expected> files;
 };
 
 std::vector<MethodCase> method_cases() {
     return {
-        {"stored.zip", 0, {{"data.bin", 20000, 0xe4e664b8}, {"dir/hello.txt", 13, 0xd3ab188c}}},
-        {"deflate.zip", 8, {small_file, big_file, {"empty.txt", 0, 0}}},
-        {"deflate64.zip", 9, {{"a.pak", 20000, 0xe4e664b8}, big_file}},
-        {"bzip2.zip", 12, {small_file, big_file}},
-        {"lzma.zip", 14, {small_file, big_file}},
-        {"zstd.zip", 93, {small_file, big_file}},
-        {"xz.zip", 95, {small_file, big_file}},
+        {"stored.zip", 0, true, {{"data.bin", 20000, 0xe4e664b8}, {"dir/hello.txt", 13, 0xd3ab188c}}},
+        {"deflate.zip", 8, true, {small_file, big_file, {"empty.txt", 0, 0}}},
+        {"deflate64.zip", 9, ORLIX_ZIP_DEFLATE64, {{"a.pak", 20000, 0xe4e664b8}, big_file}},
+        {"bzip2.zip", 12, ORLIX_ZIP_BZIP2, {small_file, big_file}},
+        {"lzma.zip", 14, ORLIX_ZIP_LZMA, {small_file, big_file}},
+        {"zstd.zip", 93, ORLIX_ZIP_ZSTD, {small_file, big_file}},
+        {"xz.zip", 95, ORLIX_ZIP_LZMA, {small_file, big_file}},
     };
 }
 
@@ -54,6 +55,10 @@ TEST(ZipMethods, EveryMethodDecodesByteExact) {
             ASSERT_NE(it, entries.end()) << c.fixture << ": " << expected.name;
             EXPECT_EQ(it->method, c.method) << c.fixture;
             auto data = read_whole(*archive, static_cast<std::size_t>(it - entries.begin()));
+            if (!c.built) {
+                EXPECT_EQ(data.error(), "unsupported Zip archive: Compression method not supported") << c.fixture;
+                continue;
+            }
             ASSERT_TRUE(data) << c.fixture << ": " << expected.name << ": " << data.error();
             EXPECT_EQ(data->size(), expected.size) << c.fixture << ": " << expected.name;
             EXPECT_EQ(crc_of(*data), expected.crc) << c.fixture << ": " << expected.name;
@@ -63,6 +68,7 @@ TEST(ZipMethods, EveryMethodDecodesByteExact) {
 
 TEST(ZipMethods, DataArrivesInPiecesOfAtMost8KiB) {
     for (const auto& c : method_cases()) {
+        if (!c.built) continue;
         auto archive = ZipArchive::open(zip_fixture(c.fixture));
         ASSERT_TRUE(archive) << c.fixture;
         for (std::size_t i = 0; i < archive->entries().size(); ++i) {
@@ -90,6 +96,7 @@ TEST(ZipMethods, DeflatedMatchesStoredCopy) {
 }
 
 TEST(ZipMethods, LzmaWithoutEndMarkerFlagEndsByItsSize) {
+    if (!ORLIX_ZIP_LZMA) GTEST_SKIP() << "this build has no LZMA decoder";
     // The same archive with the end-marker flag cleared: the decoder must stop
     // at the declared size instead of waiting for a marker.
     std::string bytes = orlix::test::read_file(zip_fixture("lzma.zip"));

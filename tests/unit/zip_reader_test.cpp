@@ -38,6 +38,32 @@ TEST(ZipReader, NamesAreCodePage437UnlessFlaggedUtf8) {
     EXPECT_EQ(names_of(*archive), (std::vector<std::string>{"m\xC3\xBCsli \xC2\xA3.txt", "m\xC3\xBCsli \xC2\xA3.txt"}));
 }
 
+TEST(ZipReader, UnicodePathFieldCountsOnlyWhileItMatchesTheName) {
+    using test::ArchiveWriter;
+    using test::CraftedEntry;
+    const std::string raw_name = "caf\x82.txt";  // 0x82 is e-acute in code page 437
+    const auto unicode_field = [&](std::uint32_t name_crc) {
+        ArchiveWriter w;
+        std::string field;
+        const std::string utf8 = "caf\xC3\xA9 \xE2\x82\xAC.txt";
+        w.put16(field, 0x7075);
+        w.put16(field, static_cast<std::uint32_t>(5 + utf8.size()));
+        field += '\x01';
+        w.put32(field, name_crc);
+        return field + utf8;
+    };
+    auto current = CraftedEntry::stored(raw_name, "x");
+    current.central_extra = unicode_field(test::crc_of(raw_name));
+    auto stale = CraftedEntry::stored(raw_name + "2", "x");
+    stale.central_extra = unicode_field(test::crc_of(raw_name));  // written for another name
+
+    orlix::test::TempDir dir;
+    orlix::test::write_file(dir / "unicode.zip", ArchiveWriter().build({current, stale}));
+    auto archive = ZipArchive::open(dir / "unicode.zip");
+    ASSERT_TRUE(archive) << archive.error();
+    EXPECT_EQ(names_of(*archive), (std::vector<std::string>{"caf\xC3\xA9 \xE2\x82\xAC.txt", "caf\xC3\xA9.txt2"}));
+}
+
 TEST(ZipReader, TraversalNamesAreReportedAsStored) {
     // Judging names is the extractor's work; the reader must not rewrite them.
     auto archive = ZipArchive::open(zip_fixture("traversal.zip"));

@@ -56,6 +56,7 @@ struct CraftedEntry {
     std::uint64_t compressed_size = 0;
     std::uint64_t uncompressed_size = 0;
     std::int64_t offset_override = -1;  // central directory's local header offset, when >= 0
+    std::string central_extra{};        // extra fields of the central header
 
     static CraftedEntry stored(std::string name, std::string data) {
         CraftedEntry e{.name = std::move(name), .data = data};
@@ -118,13 +119,14 @@ public:
             put32(central, static_cast<std::uint32_t>(e.compressed_size));
             put32(central, static_cast<std::uint32_t>(e.uncompressed_size));
             put16(central, static_cast<std::uint32_t>(e.name.size()));
-            put16(central, 0);
+            put16(central, static_cast<std::uint32_t>(e.central_extra.size()));
             put16(central, 0);
             put16(central, 0);
             put16(central, 0);
             put32(central, 0);
             put32(central, static_cast<std::uint32_t>(e.offset_override >= 0 ? e.offset_override : offset));
             central += e.name;
+            central += e.central_extra;
         }
         const std::uint64_t cd_offset = out.size();
         if (cd_offset_out) *cd_offset_out = cd_offset;

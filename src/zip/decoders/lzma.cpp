@@ -35,7 +35,8 @@ Status decode_lzma(const EntryInfo& entry, CompressedInput& input, const DataSin
     lclppb /= 9;
     options.lp = lclppb % 5;
     options.pb = lclppb / 5;
-    // A dictionary larger than the entry is never used past the entry's size.
+    // A dictionary larger than the entry is never used past the entry's size,
+    // so it is cut to that size before it is allocated.
     const std::uint64_t wanted = std::min<std::uint64_t>(read_u32(header, 5), entry.uncompressed_size);
     if (wanted > lzma_memory_limit) return fail("invalid Zip archive: LZMA dictionary is too large");
     options.dict_size = std::max<std::uint32_t>(static_cast<std::uint32_t>(wanted), LZMA_DICT_SIZE_MIN);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace orlix::zip {
 
@@ -31,6 +32,8 @@ Status run_lzma_stream(lzma_stream& stream, std::span<const std::uint8_t> pendin
             if (auto written = output(std::span(out.data(), produced)); !written) return written;
         }
         if (rc == LZMA_STREAM_END) return {};
+        if (rc == LZMA_MEMLIMIT_ERROR || rc == LZMA_MEM_ERROR)
+            return fail("invalid Zip archive: " + std::string(method_name) + " dictionary is too large");
         const bool progressed = produced > 0 || stream.avail_in != in_before;
         if (rc == LZMA_OK && progressed) continue;
         if ((rc == LZMA_OK || rc == LZMA_BUF_ERROR) && stream.avail_in == 0 && input.exhausted())

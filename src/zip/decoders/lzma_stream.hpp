@@ -19,7 +19,8 @@ Status run_lzma_stream(lzma_stream& stream, std::span<const std::uint8_t> pendin
 inline constexpr std::uint64_t no_output_limit = UINT64_MAX;
 
 // liblzma's decoders allocate the dictionary that the data asks for; above
-// this the entry is refused rather than trusted.
-inline constexpr std::uint64_t lzma_memory_limit = 1ull << 30;
+// this the entry is refused rather than trusted. Every preset of the common
+// tools stays well below it (at most a 64 MiB dictionary).
+inline constexpr std::uint64_t lzma_memory_limit = 256ull << 20;
 
 }  // namespace orlix::zip
