@@ -11,7 +11,8 @@ endif()
 # ZIP reader: stored and deflate always; every other method is a switch, its
 # decoder in its own file under zip/decoders/. A method switched off answers
 # "Compression method not supported" (the Windows build keeps stored and deflate
-# through zlib). Deflate and CRC-32 come from ISA-L or zlib.
+# through zlib). Deflate and CRC-32 come from ISA-L (about twice as fast on
+# bench/extract) or zlib.
 set(ORLIX_ZIP_DEFLATE "isal" CACHE STRING "ZIP reader: deflate and CRC-32 library (isal or zlib)")
 option(ORLIX_ZIP_DEFLATE64 "ZIP reader: deflate64, method 9 (our own decoder)" ON)
 option(ORLIX_ZIP_BZIP2 "ZIP reader: bzip2, method 12 (libbz2)" ON)

@@ -12,6 +12,9 @@
 //   "unsupported Zip archive: Password required to decrypt file"
 //   "i/o error: <system message> (os error <n>)"
 //   "Invalid checksum"                   data that does not match its CRC-32
+//
+// A ZipArchive may move between threads but is used by one thread at a time
+// (it owns one file position).
 
 #include <cstdint>
 #include <filesystem>
