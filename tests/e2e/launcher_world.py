@@ -1,0 +1,139 @@
+"""The world the real launcher runs in for an end-to-end test: a private X
+display, a private home (local storage, credential store), the development
+services, and WebKitWebDriver starting the launcher with automation on."""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "devservices"))
+
+from devservices import BIN, REPO, DevServices, make_sample_game  # noqa: E402
+from webdriver import Driver, Xvfb  # noqa: E402
+
+SHOTS = REPO / "build" / "e2e-shots"
+LAUNCHER = BIN / "Launcher"
+
+
+class LauncherWorld:
+    def __init__(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix="orlix-e2e-")
+        self.root = Path(self.tmp.name)
+        self.home = self.root / "home"
+        self.tmpdir = self.root / "tmp"
+        self.game_log = self.root / "launches.log"
+        for d in (self.home, self.tmpdir):
+            d.mkdir()
+        self.content = make_sample_game(self.root / "content", "--pad-kib", "1024")
+        self.services = None
+        self.xvfb = Xvfb()
+        self.driver = None
+        self.session = None
+
+    # -- services ---------------------------------------------------------
+
+    def start_services(self, *extra_args, content=None, ports=(0, 0, 0)):
+        self.stop_services()
+        self.services = DevServices(content_dir=content or self.content, update_dir=self.root / "update",
+                                    data_dir=self.root / "services-data", extra_args=extra_args, ports=ports)
+        self.services.start()
+        return self.services
+
+    def stop_services(self):
+        if self.services:
+            self.services.__exit__(None, None, None)
+            self.services = None
+
+    def service_ports(self):
+        return tuple(int(url.rsplit(":", 1)[1].split("/")[0]) for url in
+                     (self.services.account_url, self.services.content_url, self.services.update_url))
+
+    # -- launcher ---------------------------------------------------------
+
+    def environment(self):
+        env = dict(os.environ)
+        env.update(self.services.env)
+        env.update({
+            "DISPLAY": self.xvfb.display,
+            "ORLIX_AUTOMATION": "1",
+            "HOME": str(self.home),
+            "XDG_DATA_HOME": str(self.home / ".local" / "share"),
+            "XDG_CONFIG_HOME": str(self.home / ".config"),
+            "XDG_CACHE_HOME": str(self.home / ".cache"),
+            "XDG_STATE_HOME": str(self.home / ".local" / "state"),
+            "TMPDIR": str(self.tmpdir),
+            "ORLIX_SAMPLE_GAME_LOG": str(self.game_log),
+            "ORLIX_STALL_TIMEOUT": os.environ.get("ORLIX_E2E_STALL_TIMEOUT", "5"),
+        })
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def start_launcher(self):
+        """Starts the launcher (a new process) through a new WebDriver session."""
+        self.stop_launcher()
+        self.driver = Driver(self.environment(), self.root / "webdriver.log")
+        self.session = self.driver.start_session(LAUNCHER)
+        return self.session
+
+    def stop_launcher(self):
+        if self.session:
+            self.session.close()
+            self.session = None
+        if self.driver:
+            self.driver.quit()
+            self.driver = None
+
+    def close(self):
+        self.stop_launcher()
+        self.stop_services()
+        self.xvfb.stop()
+        self.tmp.cleanup()
+
+
+def fresh_shots_dir():
+    if SHOTS.exists():
+        shutil.rmtree(SHOTS)
+    SHOTS.mkdir(parents=True)
+    return SHOTS
+
+
+class Road:
+    """Runs named steps in order, timing each and saving a screenshot after it."""
+
+    def __init__(self, world):
+        self.world = world
+        self.timings = []
+        self.shots = []
+
+    def step(self, name, action):
+        started = time.monotonic()
+        try:
+            action()
+        except Exception:
+            self.shoot(f"FAILED-{name}")
+            raise
+        finally:
+            elapsed = time.monotonic() - started
+        self.timings.append((name, elapsed))
+        self.shoot(name)
+        print(f"  ok  {elapsed:6.2f}s  {name}", flush=True)
+
+    def shoot(self, name):
+        if not self.world.session:
+            return
+        path = SHOTS / f"{len(self.shots) + 1:02d}-{name}.png"
+        try:
+            self.world.session.screenshot(path)
+            self.shots.append(path)
+        except Exception as error:  # a screenshot must not hide the step's own outcome
+            print(f"  (no screenshot for {name}: {error})", flush=True)
+
+    def report(self):
+        total = sum(t for _, t in self.timings)
+        lines = [f"{t:7.2f}s  {name}" for name, t in self.timings] + [f"{total:7.2f}s  total"]
+        (SHOTS / "timings.txt").write_text("\n".join(lines) + "\n")
+        print("Road timings:\n  " + "\n  ".join(lines))
+        print("Screenshots in " + str(SHOTS))
