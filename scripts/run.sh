@@ -14,6 +14,9 @@ mkdir -p "$work"
 if [ ! -f "$content/version-history.json" ]; then
   python3 tools/sample-game/make_sample_game.py "$content"
 fi
+# A newer launcher (a copy of this build, as 0.2.0) signed with the development
+# key, so the update banner and "Restart to apply" can be tried.
+tools/devservices/publish_dev_update.sh "$work/update" https://127.0.0.1:8445 >/dev/null
 
 log="$work/services.log"
 build/bin/orlix-devservices --content "$content" --update "$work/update" >"$log" 2>&1 &

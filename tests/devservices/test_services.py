@@ -1,6 +1,7 @@
 """The development services speak what the launcher expects: the account
 service, the news, the content store and the self-update host."""
 
+import base64
 import io
 import signal
 import subprocess
@@ -9,7 +10,7 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from devservices import DEMO_EMAIL, DEMO_PASSWORD, DevServices, make_sample_game
+from devservices import DEMO_EMAIL, DEMO_PASSWORD, REPO, DevServices, make_sample_game
 
 PAGE_ORIGIN = "orlix://localhost"
 CATEGORIES = {"announcement", "content", "patch", "patch_notes", "event"}
@@ -188,6 +189,34 @@ class ServicesTest(unittest.TestCase):
         for text in (self.services.account_url, self.services.content_url, self.services.update_url,
                      DEMO_EMAIL, DEMO_PASSWORD, "ORLIX_CA_FILE=" + self.services.ca_file):
             self.assertIn(text, out)
+
+
+class UpdatePublishingTest(unittest.TestCase):
+    def test_published_update_is_served_and_verifies_with_the_development_key(self):
+        with DevServices() as services:
+            package = services.root / "fake-launcher"
+            package.write_bytes(b"\x7fELF not really a launcher")
+            subprocess.run([str(REPO / "tools/devservices/publish_dev_update.sh"), str(services.update_dir),
+                            services.update_url.rsplit("/", 1)[0], "0.2.0", str(package)],
+                           check=True, stdout=subprocess.DEVNULL)
+            status, manifest = services.json("GET", services.update_url)
+            self.assertEqual(status, 200)
+            self.assertEqual(manifest["version"], "0.2.0")
+            entry = manifest["platforms"]["linux-x86_64"]
+            status, _, body = services.request("GET", entry["url"])
+            self.assertEqual((status, body), (200, package.read_bytes()))
+
+            downloaded = services.root / "downloaded"
+            downloaded.write_bytes(body)
+            signature = services.root / "downloaded.minisig"
+            signature.write_bytes(base64.b64decode(entry["signature"]))
+            key = REPO / "tools/signing/dev-update-key.pub"
+            subprocess.run(["minisign", "-V", "-q", "-p", str(key), "-m", str(downloaded), "-x", str(signature)],
+                           check=True)
+            downloaded.write_bytes(body + b"tampered")
+            tampered = subprocess.run(["minisign", "-V", "-q", "-p", str(key), "-m", str(downloaded),
+                                       "-x", str(signature)], capture_output=True)
+            self.assertNotEqual(tampered.returncode, 0)
 
 
 class LifecycleTest(unittest.TestCase):
