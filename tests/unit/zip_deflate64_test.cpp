@@ -95,6 +95,7 @@ Result<std::string> decode(const std::string& stream, const std::string& expecte
 }
 
 TEST(ZipDeflate64, LengthCode285CarriesSixteenExtraBits) {
+    if (!ORLIX_ZIP_DEFLATE64) GTEST_SKIP() << "this build has no deflate64 decoder";
     const std::string prefix = pattern(100);
     // 3 + 40000 bytes from distance 100 (code 13: 97 + 5 extra bits = 3).
     std::string expected = prefix;
@@ -106,6 +107,7 @@ TEST(ZipDeflate64, LengthCode285CarriesSixteenExtraBits) {
 }
 
 TEST(ZipDeflate64, DistanceCodes30And31ReachUpTo64KiB) {
+    if (!ORLIX_ZIP_DEFLATE64) GTEST_SKIP() << "this build has no deflate64 decoder";
     struct Case {
         unsigned symbol;
         std::uint32_t extra;
@@ -123,6 +125,7 @@ TEST(ZipDeflate64, DistanceCodes30And31ReachUpTo64KiB) {
 }
 
 TEST(ZipDeflate64, BrokenStreams) {
+    if (!ORLIX_ZIP_DEFLATE64) GTEST_SKIP() << "this build has no deflate64 decoder";
     const std::string prefix = pattern(100);
     std::string expected = prefix + std::string(300, 'x');
     struct Case {
