@@ -4,10 +4,9 @@
 #include <future>
 #include <mutex>
 
-#include "app/command_handler.hpp"
+#include "app/app.hpp"
 #include "app/event_sink.hpp"
 #include "app/settings.hpp"
-#include "app/task_pool.hpp"
 
 namespace orlix::invoke {
 namespace {
@@ -34,18 +33,31 @@ private:
     std::mutex m_mutex;
 };
 
+// There is no window and no page: what needs them fails, channel messages
+// have no one to reach.
+class HeadlessHost final : public plugins::HostServices, public plugins::PageChannel {
+public:
+    Status open_uri(const std::string&) override { return fail(no_window); }
+    Status reveal_item(const std::string&) override { return fail(no_window); }
+    Status restart() override { return fail(no_window); }
+    void call_page(plugins::PageId, plugins::CallbackId, std::string) override {}
+
+private:
+    static constexpr const char* no_window = "not available without the launcher window";
+};
+
 }  // namespace
 
 int run_command(const std::string& command, Json args) {
-    const Settings settings = load_settings_from_process_environment();
     PrintingEventSink events;
-    Runtime runtime;
-    const CommandHandler handler(CommandContext{settings, events, runtime});
+    plugins::EventListeners listeners;
+    HeadlessHost host;
+    App app(load_settings_from_process_environment(), AppParts{events, listeners, host, host});
 
     std::promise<Result<std::string>> outcome;
     auto answered = outcome.get_future();
-    Reply reply = [&outcome](Result<std::string> result) { outcome.set_value(std::move(result)); };
-    if (!handler.handle(command, std::move(args), reply)) reply(fail(command_not_found(command)));
+    app.call(command, std::move(args), plugins::PageId{0},
+             [&outcome](Result<std::string> result) { outcome.set_value(std::move(result)); });
 
     const Result<std::string> result = answered.get();
     events.print_outcome(result);

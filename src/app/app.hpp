@@ -1,0 +1,48 @@
+#pragma once
+// One running launcher, or one orlix-invoke call: the settings, the runtime,
+// the handle table, the ten commands and the module commands. The caller
+// brings what differs between the two: where events go, the listener table
+// they are read from, the host services and the way to page callbacks.
+
+#include <string_view>
+
+#include "app/command_handler.hpp"
+#include "app/plugins/plugin_router.hpp"
+#include "app/settings.hpp"
+#include "app/task_pool.hpp"
+
+namespace orlix {
+
+struct AppParts {
+    EventSink& events;
+    plugins::EventListeners& listeners;
+    plugins::HostServices& host;
+    plugins::PageChannel& pages;
+};
+
+class App {
+public:
+    App(Settings settings, AppParts parts);
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Routes one call of `page`: the ten commands, then module commands, else
+    // "Command <name> not found". `reply` is called exactly once, on this
+    // thread or a worker.
+    void call(std::string_view name, Json args, plugins::PageId page, Reply reply);
+
+    const Settings& settings() const { return m_settings; }
+    plugins::ResourceTable& resources() { return m_resources; }
+    plugins::PluginRegistry& plugins() { return m_plugins.registry(); }
+
+private:
+    const Settings m_settings;
+    plugins::ResourceTable m_resources;
+    CommandHandler m_commands;
+    plugins::PluginRouter m_plugins;
+    // Last, so it is destroyed first: its destructor waits for the running
+    // tasks, which use the members above.
+    Runtime m_runtime;
+};
+
+}  // namespace orlix

@@ -1,0 +1,46 @@
+#include "app/plugins/plugin_router.hpp"
+
+#include <memory>
+
+#include "app/plugins/acl.hpp"
+
+namespace orlix::plugins {
+
+void PluginRegistry::add(std::string name, PluginBody body) { m_bodies[std::move(name)] = std::move(body); }
+
+const PluginBody* PluginRegistry::find(std::string_view name) const {
+    const auto it = m_bodies.find(name);
+    return it == m_bodies.end() ? nullptr : &it->second;
+}
+
+bool PluginRouter::route(std::string_view name, Json args, PageId page, Reply reply) const {
+    if (!is_module_command(name)) return false;
+    if (auto allowed = check_permission(name); !allowed) {
+        reply(allowed.failure());
+        return true;
+    }
+    const PluginBody* body = m_registry.find(name);
+    if (!body) {
+        reply(fail(command_not_found(name)));
+        return true;
+    }
+
+    struct Call {
+        std::string name;
+        Json args;
+    };
+    auto call = std::make_shared<Call>(Call{std::string(name), std::move(args)});
+    m_services.context.runtime.workers.post([this, body, call, page, reply = std::move(reply)] {
+        const std::string_view full = call->name;
+        const CommandArgs reader(full.substr(full.find('|') + 1), call->args);
+        auto result = (*body)(PluginCall{reader, m_services, page});
+        if (!result) {
+            reply(result.failure());
+            return;
+        }
+        reply(to_compact_json(*result));
+    });
+    return true;
+}
+
+}  // namespace orlix::plugins
