@@ -1,7 +1,5 @@
-// The launcher's entry point. The window host is not built yet.
-#include <cstdio>
+// The launcher's entry point: no command-line options, everything else
+// happens in the window host.
+#include "shell/launcher.hpp"
 
-int main() {
-    std::fputs("Orlix launcher 0.1.9: the window is not built yet; use build/bin/orlix-invoke for the commands.\n", stderr);
-    return 0;
-}
+int main() { orlix::shell::run_launcher(orlix::shell::embedded_assets()); }

@@ -1,0 +1,67 @@
+#include "shell/gtk/asset_scheme.hpp"
+
+#include <libsoup/soup.h>
+
+#include <string>
+
+#include "shell/gtk/gobject_handle.hpp"
+#include "shell/navigation.hpp"
+
+namespace orlix::shell::gtk {
+namespace {
+
+enum class Cors { None, AnyOrigin };
+
+void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string body, std::string_view content_type,
+             Cors cors) {
+    const gsize length = body.size();
+    GBytes* bytes = g_bytes_new_take(g_memdup2(body.data(), length), length);
+    GObjectHandle<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+
+    GObjectHandle<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
+    const std::string type(content_type);
+    // The header map replaces every header, the content type's included.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", type.c_str());
+    if (cors == Cors::AnyOrigin) soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+    webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void not_found(WebKitURISchemeRequest* request) { respond(request, 404, "Not Found", "Not Found", "text/plain", Cors::None); }
+
+void serve(WebKitURISchemeRequest* request, gpointer table) {
+    const auto& assets = *static_cast<const AssetTable*>(table);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    if (!uri || !path || !is_app_uri(uri)) {
+        not_found(request);
+        return;
+    }
+    const EmbeddedAsset* asset = assets.find(path);
+    if (!asset) {
+        not_found(request);
+        return;
+    }
+    auto bytes = decompress(*asset);
+    if (!bytes) {
+        respond(request, 500, "Internal Server Error", bytes.error(), "text/plain", Cors::None);
+        return;
+    }
+    respond(request, 200, "OK", std::move(*bytes), content_type_for(asset->path), Cors::AnyOrigin);
+}
+
+}  // namespace
+
+void register_asset_scheme(WebKitWebContext* context, const AssetTable& assets) {
+    const std::string scheme(app_scheme);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), &serve, const_cast<AssetTable*>(&assets), nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+}  // namespace orlix::shell::gtk

@@ -1,0 +1,79 @@
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/plugins/listener_event_sink.hpp"
+#include "app/startup.hpp"
+#include "shell/gtk/main_window.hpp"
+#include "shell/gtk/page_bridge.hpp"
+#include "shell/gtk/system_host.hpp"
+#include "shell/gtk/web_context.hpp"
+#include "shell/launcher.hpp"
+#include "shell/page_scripts.hpp"
+
+namespace orlix::shell {
+namespace {
+
+std::optional<std::string> from_environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+[[noreturn]] void end_process(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // No destructors: running commands are abandoned where they stand.
+    _exit(status);
+}
+
+// Returns only when the shell cannot start.
+Status run_shell(const AppConfig& config, const AssetTable& assets, const std::vector<std::string>& page_scripts) {
+    if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open display");
+    const gtk::Automation automation = gtk::automation_from_environment();
+    auto context = gtk::create_web_context(config, assets, automation);
+    if (!context) return context.failure();
+
+    gtk::PageBridge bridge;
+    gtk::SystemHost host;
+    plugins::EventListeners listeners;
+    plugins::ListenerEventSink events(listeners, bridge);
+    App app(config.settings, AppParts{events, listeners, host, bridge});
+    bridge.connect_app(app, listeners);
+
+    gtk::open_main_window(context->get(), config.window, automation, bridge, config.settings.account_url, page_scripts);
+    gtk_main();
+    end_process(0);
+}
+
+}  // namespace
+
+void run_launcher(std::span<const EmbeddedAsset> embedded) {
+    // The shell's modules in their registration order: link opening, opener,
+    // self-update, process. The first two bring page scripts; the commands of
+    // all four are registered with the app.
+    const std::vector<std::string> page_scripts{std::string(link_opening_script()), std::string(opener_script())};
+    const AssetTable assets(embedded);
+
+    auto config = build_on_startup_thread([&]() -> Result<AppConfig> {
+        const EmbeddedAsset* page = assets.find("/index.html");
+        if (!page) return fail("the embedded page is missing");
+        if (auto readable = decompress(*page); !readable) return readable.failure();
+        return default_app_config(&from_environment);
+    });
+    if (!config) {
+        std::fprintf(stderr, "%s\n", config.error().c_str());
+        end_process(startup_failure_status);
+    }
+
+    const Status shell = run_shell(*config, assets, page_scripts);
+    std::fprintf(stderr, "%s\n", shell_failed_text(shell.error()).c_str());
+    end_process(1);
+}
+
+}  // namespace orlix::shell

@@ -1,0 +1,73 @@
+#include "shell/gtk/main_window.hpp"
+
+#include "app/identity.hpp"
+#include "shell/navigation.hpp"
+
+namespace orlix::shell::gtk {
+namespace {
+
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri && is_app_uri(uri)) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+// WebDriver's sessions use the existing web view rather than a new one.
+WebKitWebView* hand_over_view(WebKitAutomationSession*, gpointer view) { return WEBKIT_WEB_VIEW(view); }
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, std::string(identity::product_name).c_str());
+    webkit_application_info_set_version(info, 0, 1, 9);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(hand_over_view), view);
+}
+
+void close_window(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
+
+}  // namespace
+
+MainWindow open_main_window(WebKitWebContext* context, const WindowConfig& config, Automation automation, PageBridge& bridge,
+                            const std::string& account_url, const std::vector<std::string>& page_scripts) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
+    gtk_window_set_resizable(GTK_WINDOW(window), config.resizable == Resizable::Yes);
+    gtk_window_set_decorated(GTK_WINDOW(window), TRUE);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                              "is-controlled-by-automation", automation == Automation::On, nullptr));
+    g_object_unref(content);
+    // The inner size is the web view's; a fixed window keeps it.
+    gtk_widget_set_size_request(GTK_WIDGET(view), config.width, config.height);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+    bridge.attach(view, account_url, page_scripts);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+    if (automation == Automation::On) {
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
+        g_signal_connect(view, "close", G_CALLBACK(close_window), window);
+    }
+
+    webkit_web_view_load_uri(view, std::string(start_page).c_str());
+    gtk_widget_show_all(window);
+    gtk_window_present(GTK_WINDOW(window));
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+    return {window, view};
+}
+
+}  // namespace orlix::shell::gtk

@@ -1,0 +1,280 @@
+"""The window host end to end: the real launcher (carrying the test page, and
+the real front end) driven through WebKitWebDriver under Xvfb.
+
+Run from the repository root:
+  xvfb-run -a python3 tests/host/test_host.py
+Binaries: ORLIX_TEST_LAUNCHER (default build/bin/orlix-test-launcher) and
+ORLIX_LAUNCHER (default build/bin/Launcher)."""
+
+import os
+import shutil
+import struct
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from webdriver import Driver, environment_with  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+TEST_LAUNCHER = os.path.abspath(os.environ.get("ORLIX_TEST_LAUNCHER", os.path.join(ROOT, "build/bin/orlix-test-launcher")))
+LAUNCHER = os.path.abspath(os.environ.get("ORLIX_LAUNCHER", os.path.join(ROOT, "build/bin/Launcher")))
+START_PAGE = "orlix://localhost/index.html"
+BLANK_LINK = "https://orlix.example/news?from=launcher"
+SAME_WINDOW_LINK = "https://orlix.example/elsewhere"
+
+
+class Desktop:
+    """A private desktop: data, cache and config directories, and a stand-in
+    default handler for http(s) links that records what it was asked to open."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="orlix-host-")
+        self.data = os.path.join(self.root, "data")
+        self.opened = os.path.join(self.root, "opened.txt")
+        applications = os.path.join(self.data, "applications")
+        os.makedirs(applications)
+        os.makedirs(os.path.join(self.root, "config"))
+        recorder = os.path.join(self.root, "record-url")
+        with open(recorder, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.opened}"\n')
+        os.chmod(recorder, 0o755)
+        with open(os.path.join(applications, "orlix-test-browser.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Orlix test browser\n"
+                    f"Exec={recorder} %u\nNoDisplay=true\n"
+                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+        with open(os.path.join(applications, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n"
+                    "x-scheme-handler/http=orlix-test-browser.desktop\n"
+                    "x-scheme-handler/https=orlix-test-browser.desktop\n")
+
+    def environment(self):
+        return environment_with(
+            ORLIX_AUTOMATION="1",
+            XDG_DATA_HOME=self.data,
+            XDG_CACHE_HOME=os.path.join(self.root, "cache"),
+            XDG_CONFIG_HOME=os.path.join(self.root, "config"),
+            # A trailing slash the page must not see; a content store that refuses at once.
+            ORLIX_ACCOUNT_URL="https://127.0.0.1:9443/",
+            ORLIX_CONTENT_URL="https://127.0.0.1:9")
+
+    def opened_links(self):
+        if not os.path.exists(self.opened):
+            return []
+        with open(self.opened) as f:
+            return f.read().splitlines()
+
+    def wait_for_opened(self, count, seconds=15):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline and len(self.opened_links()) < count:
+            time.sleep(0.1)
+        return self.opened_links()
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def png_size_and_colours(png):
+    """Width, height and the number of distinct pixel byte runs sampled from
+    the first rows: enough to tell a painted page from a blank one."""
+    assert png[:8] == b"\x89PNG\r\n\x1a\n"
+    width, height = struct.unpack(">II", png[16:24])
+    offset, idat = 8, b""
+    while offset < len(png):
+        length = struct.unpack(">I", png[offset:offset + 4])[0]
+        kind = png[offset + 4:offset + 8]
+        if kind == b"IDAT":
+            idat += png[offset + 8:offset + 8 + length]
+        offset += length + 12
+    raw = zlib.decompress(idat)
+    return width, height, len(set(raw[i:i + 4] for i in range(0, min(len(raw), 400000), 4)))
+
+
+class Launcher(unittest.TestCase):
+    """One launcher with the test page for the whole class."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        cls.driver = Driver(cls.desktop.environment())
+        cls.page = cls.driver.session(TEST_LAUNCHER)
+        cls.page.set_timeouts(60000)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.page.close_window()
+        cls.driver.close()
+        cls.desktop.remove()
+
+    def test_window_shows_the_embedded_page(self):
+        state = self.page.run("return [document.getElementById('status').textContent, innerWidth, innerHeight,"
+                              " window.__ORLIX__.config.accountUrl]")
+        self.assertEqual(state, ["ready", 900, 560, "https://127.0.0.1:9443"])
+        self.assertEqual(self.page.title(), "Orlix")
+        self.assertEqual(self.page.url(), START_PAGE)
+
+    def test_calls_resolve_with_the_json_result(self):
+        self.assertEqual(self.page.invoke("plugin:app|version"), ["ok", "0.1.9"])
+        kind, directory = self.page.invoke("get_default_install_dir")
+        self.assertEqual(kind, "ok")
+        self.assertIsInstance(directory, str)
+        kind, event_id = self.page.invoke("plugin:event|listen",
+                                          {"event": "update_progress", "target": {"kind": "Any"}, "handler": 1})
+        self.assertEqual(kind, "ok")
+        self.assertIsInstance(event_id, int)
+        self.assertEqual(self.page.invoke("plugin:event|unlisten", {"event": "update_progress", "eventId": event_id}),
+                         ["ok", None])
+
+    def test_failures_reject_with_the_plain_string(self):
+        cases = [
+            ("check_version", {},
+             "invalid args `installDir` for command `check_version`: command check_version missing required key installDir"),
+            ("launch_game", {"sessionToken": 5},
+             "invalid args `installDir` for command `launch_game`: command launch_game missing required key installDir"),
+            ("check_version", {"installDir": None},
+             "invalid args `installDir` for command `check_version`: invalid type: null, expected a string"),
+            ("Login", {}, "Command Login not found"),
+            ("plugin:window|inner_size", {}, "Command plugin:window|inner_size not found"),
+            ("plugin:process|exit", {}, "Command plugin:process|exit not allowed by ACL"),
+            ("plugin:updater|download_and_install", {}, "Command plugin:updater|download_and_install not allowed by ACL"),
+            ("plugin:window|close", {}, "Command plugin:window|close not allowed by ACL"),
+            ("plugin:resources|close", {"rid": 99}, "resource id 99 is invalid"),
+            ("plugin:shell|open", {"path": "file:///etc/passwd"}, "Not allowed to open file:///etc/passwd"),
+        ]
+        for command, args, text in cases:
+            with self.subTest(command=command, args=args):
+                self.assertEqual(self.page.invoke(command, args), ["err", text, "string", False])
+
+    def test_a_command_body_failure_reaches_the_page(self):
+        outcome = self.page.invoke("check_version", {"installDir": "/nonexistent/orlix"})
+        self.assertEqual(outcome[0], "err")
+        self.assertEqual(outcome[2:], ["string", False])
+        self.assertTrue(outcome[1].startswith("error sending request for url (https://127.0.0.1:9/"), outcome[1])
+
+    def test_emitted_events_reach_listeners_until_unlisten(self):
+        received = self.page.run_async("""
+            const done = arguments[0];
+            const bridge = window.__ORLIX__;
+            const seen = [];
+            const handler = bridge.transformCallback((m) => seen.push(m));
+            (async () => {
+              const eventId = await bridge.invoke('plugin:event|listen',
+                  {event: 'update_progress', target: {kind: 'Any'}, handler});
+              for (let i = 0; i < 50; i++) {
+                await bridge.invoke('plugin:event|emit', {event: 'update_progress',
+                    payload: {phase: 'downloading', progress: i, total: 50, message: ''}});
+              }
+              await bridge.invoke('plugin:event|unlisten', {event: 'update_progress', eventId});
+              await bridge.invoke('plugin:event|emit', {event: 'update_progress', payload: {phase: 'late'}});
+              await new Promise((r) => setTimeout(r, 200));
+              done([eventId, seen]);
+            })().catch((e) => done(String(e)));
+        """)
+        event_id, seen = received
+        self.assertEqual(len(seen), 50)
+        self.assertEqual([m["payload"]["progress"] for m in seen], list(range(50)))
+        self.assertEqual(seen[0], {"event": "update_progress", "id": event_id,
+                                   "payload": {"phase": "downloading", "progress": 0, "total": 50, "message": ""}})
+
+    def test_assets_are_served_and_unknown_paths_are_not_found(self):
+        answers = self.page.run_async("""
+            const done = arguments[0];
+            const probe = async (path) => {
+              const r = await fetch(path);
+              return [r.status, r.headers.get('content-type'), r.headers.get('access-control-allow-origin')];
+            };
+            Promise.all(['/index.html', '/assets/page.js', '/assets/page.css', '/nope.js', '/assets/', '/'].map(probe))
+              .then(done, (e) => done(String(e)));
+        """)
+        self.assertEqual(answers[0][:2], [200, "text/html"])
+        self.assertEqual(answers[1], [200, "text/javascript", "*"])
+        self.assertEqual(answers[2], [200, "text/css", "*"])
+        for not_found in answers[3:]:
+            self.assertEqual(not_found[0], 404)
+
+    def test_the_window_does_not_navigate_away(self):
+        self.page.click(self.page.find("#same-window"))
+        self.page.run("location.href = 'https://orlix.example/'; return null;")
+        time.sleep(0.5)
+        self.assertEqual(self.page.url(), START_PAGE)
+        self.assertEqual(self.page.run("return document.getElementById('status').textContent"), "ready")
+
+    def test_links_open_in_the_default_handler(self):
+        before = len(self.desktop.opened_links())
+        # A real click on the text inside a target="_blank" link.
+        self.page.click(self.page.find("#external-text"))
+        opened = self.desktop.wait_for_opened(before + 1)
+        self.assertEqual(opened[before:], [BLANK_LINK])
+        self.assertEqual(self.page.url(), START_PAGE)
+        # A Ctrl-click on a same-window link goes through the opener.
+        self.page.run("document.getElementById('same-window').dispatchEvent("
+                      "new MouseEvent('click', {bubbles: true, cancelable: true, ctrlKey: true, button: 0}));"
+                      "return null;")
+        opened = self.desktop.wait_for_opened(before + 2)
+        self.assertEqual(opened[before + 1:], [SAME_WINDOW_LINK])
+        # Neither link was opened twice.
+        time.sleep(0.5)
+        self.assertEqual(len(self.desktop.opened_links()), before + 2)
+        self.assertEqual(self.page.url(), START_PAGE)
+
+    def test_screenshot_after_a_rendered_frame(self):
+        self.page.wait_for_frame()
+        png = self.page.screenshot_png()
+        width, height, colours = png_size_and_colours(png)
+        self.assertEqual((width, height), (900, 560))
+        self.assertGreater(colours, 2, "the page was not painted")
+
+
+class Restarts(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop()
+        self.driver = Driver(self.desktop.environment())
+
+    def tearDown(self):
+        self.driver.close()
+        self.desktop.remove()
+
+    def test_local_storage_survives_a_restart(self):
+        first = self.driver.session(TEST_LAUNCHER)
+        first.run("localStorage.setItem('installDir', '/games/orlix'); localStorage.setItem('autoUpdate', 'false');"
+                  "return null;")
+        first.close_window()
+        second = self.driver.session(TEST_LAUNCHER)
+        try:
+            stored = second.run("return [localStorage.getItem('installDir'), localStorage.getItem('autoUpdate')]")
+            self.assertEqual(stored, ["/games/orlix", "false"])
+        finally:
+            second.close_window()
+
+    def test_a_second_launcher_opens_its_own_window(self):
+        # One session per driver: a second driver starts the second launcher.
+        other_driver = Driver(self.desktop.environment())
+        first = self.driver.session(TEST_LAUNCHER)
+        try:
+            second = other_driver.session(TEST_LAUNCHER)
+            self.assertEqual(first.invoke("plugin:app|version"), ["ok", "0.1.9"])
+            self.assertEqual(second.invoke("plugin:app|version"), ["ok", "0.1.9"])
+            second.close_window()
+            self.assertEqual(first.run("return document.getElementById('status').textContent"), "ready")
+        finally:
+            first.close_window()
+            other_driver.close()
+
+    def test_the_launcher_carries_its_front_end(self):
+        session = self.driver.session(LAUNCHER)
+        try:
+            state = session.run("return [document.title, innerWidth, innerHeight, typeof window.__ORLIX__.invoke,"
+                                " document.getElementById('root') !== null]")
+            self.assertEqual(state, ["Orlix", 900, 560, "function", True])
+            self.assertEqual(session.url(), START_PAGE)
+            session.wait_for_frame()
+            with open(os.path.join(os.path.dirname(LAUNCHER), "launcher-screenshot.png"), "wb") as f:
+                f.write(session.screenshot_png())
+        finally:
+            session.close_window()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
