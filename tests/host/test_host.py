@@ -6,8 +6,13 @@ Run from the repository root:
 Binaries: ORLIX_TEST_LAUNCHER (default build/bin/orlix-test-launcher) and
 ORLIX_LAUNCHER (default build/bin/Launcher)."""
 
+import http.server
+import json
 import os
 import shutil
+import ssl
+import subprocess
+import threading
 import struct
 import sys
 import tempfile
@@ -274,6 +279,80 @@ class Restarts(unittest.TestCase):
                 f.write(session.screenshot_png())
         finally:
             session.close_window()
+
+
+class NewsService:
+    """An HTTPS server on 127.0.0.1 with a self-signed certificate, answering
+    /api/news with a JSON list the page may read (CORS open)."""
+
+    def __init__(self, directory):
+        self.certificate = os.path.join(directory, "service.pem")
+        key = os.path.join(directory, "service.key")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key, "-out", self.certificate], check=True, capture_output=True)
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                body = json.dumps([{"slug": "hello", "title": "Hello"}]).encode()
+                self.send_response(200 if self.path == "/api/news" else 404)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(self.certificate, key)
+        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        self.url = f"https://127.0.0.1:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class TrustForLocalServices(unittest.TestCase):
+    FETCH_NEWS = """
+        const done = arguments[0];
+        fetch(window.__ORLIX__.config.accountUrl + '/api/news')
+          .then((r) => r.json().then((body) => done([r.status, body])), (e) => done(['failed', String(e)]));"""
+
+    def setUp(self):
+        self.desktop = Desktop()
+        self.service = NewsService(self.desktop.root)
+
+    def tearDown(self):
+        self.service.stop()
+        self.desktop.remove()
+
+    def news_through_page(self, ca_file):
+        environment = self.desktop.environment()
+        environment["ORLIX_ACCOUNT_URL"] = self.service.url
+        if ca_file:
+            environment["ORLIX_CA_FILE"] = ca_file
+        else:
+            environment.pop("ORLIX_CA_FILE", None)
+        driver = Driver(environment)
+        try:
+            session = driver.session(TEST_LAUNCHER)
+            try:
+                return session.run_async(self.FETCH_NEWS)
+            finally:
+                session.close_window()
+        finally:
+            driver.close()
+
+    def test_the_page_reaches_a_service_with_the_trusted_certificate(self):
+        self.assertEqual(self.news_through_page(self.service.certificate), [200, [{"slug": "hello", "title": "Hello"}]])
+
+    def test_an_unknown_certificate_is_refused(self):
+        self.assertEqual(self.news_through_page(None)[0], "failed")
 
 
 if __name__ == "__main__":
