@@ -6,21 +6,34 @@ TaskPool::TaskPool(std::size_t max_threads, std::chrono::seconds idle_timeout)
     : m_max_threads(max_threads == 0 ? 1 : max_threads), m_idle_timeout(idle_timeout) {}
 
 TaskPool::~TaskPool() {
-    std::unique_lock lock(m_mutex);
-    m_stopping = true;
-    m_wake.notify_all();
-    m_drained.wait(lock, [this] { return m_threads == 0; });
+    std::vector<std::thread> finished;
+    {
+        std::unique_lock lock(m_mutex);
+        m_stopping = true;
+        m_wake.notify_all();
+        m_drained.wait(lock, [this] { return m_running.empty(); });
+        finished.swap(m_finished);
+    }
+    for (auto& thread : finished) thread.join();
 }
 
 void TaskPool::post(std::function<void()> task) {
-    std::lock_guard lock(m_mutex);
-    m_queue.push_back(std::move(task));
-    if (m_idle > 0 || m_threads >= m_max_threads) {
-        m_wake.notify_one();
-        return;
+    std::vector<std::thread> finished;
+    {
+        std::lock_guard lock(m_mutex);
+        finished.swap(m_finished);
+        m_queue.push_back(std::move(task));
+        if (m_idle > 0 || m_running.size() >= m_max_threads) {
+            m_wake.notify_one();
+        } else {
+            // The new thread waits for this lock before it can leave, so its
+            // entry is in place by then.
+            std::thread thread([this] { run_worker(); });
+            const auto id = thread.get_id();
+            m_running.emplace(id, std::move(thread));
+        }
     }
-    ++m_threads;
-    std::thread([this] { run_worker(); }).detach();
+    for (auto& thread : finished) thread.join();  // they have left their loop already
 }
 
 void TaskPool::run_worker() {
@@ -40,8 +53,9 @@ void TaskPool::run_worker() {
         task();
         lock.lock();
     }
-    --m_threads;
-    if (m_threads == 0) m_drained.notify_all();
+    auto self = m_running.extract(std::this_thread::get_id());
+    m_finished.push_back(std::move(self.mapped()));
+    if (m_running.empty()) m_drained.notify_all();
 }
 
 }  // namespace orlix

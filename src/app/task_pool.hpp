@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,7 +18,7 @@ namespace orlix {
 class TaskPool {
 public:
     explicit TaskPool(std::size_t max_threads = 64, std::chrono::seconds idle_timeout = std::chrono::seconds(10));
-    ~TaskPool();  // waits for the running tasks
+    ~TaskPool();  // waits for the running tasks and joins every thread
     TaskPool(const TaskPool&) = delete;
     TaskPool& operator=(const TaskPool&) = delete;
 
@@ -30,7 +31,10 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_drained;
     std::deque<std::function<void()>> m_queue;
-    std::size_t m_threads = 0;
+    std::map<std::thread::id, std::thread> m_running;
+    // Threads that left their loop; joined at the next post or at the end, so
+    // none outlives the pool (their thread-local clean-up included).
+    std::vector<std::thread> m_finished;
     std::size_t m_idle = 0;
     bool m_stopping = false;
     const std::size_t m_max_threads;
