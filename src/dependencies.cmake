@@ -67,3 +67,9 @@ endif()
 # Signature checks of launcher updates (Ed25519, BLAKE2b).
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 target_link_libraries(orlix_core PUBLIC PkgConfig::SODIUM)
+
+# Credential store on Linux: the Secret Service through libsecret.
+if(NOT WIN32)
+  pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+  target_link_libraries(orlix_core PUBLIC PkgConfig::LIBSECRET)
+endif()

@@ -6,8 +6,8 @@ namespace orlix {
 
 App::App(Settings settings, AppParts parts)
     : m_settings(std::move(settings)),
-      m_commands(CommandContext{m_settings, parts.events, m_runtime}),
-      m_plugins(plugins::PluginServices{CommandContext{m_settings, parts.events, m_runtime}, m_resources,
+      m_commands(CommandContext{m_settings, parts.events, m_runtime, m_platform.get()}),
+      m_plugins(plugins::PluginServices{CommandContext{m_settings, parts.events, m_runtime, m_platform.get()}, m_resources,
                                         parts.listeners, parts.host, parts.pages}) {
     plugins::register_modules(m_plugins.registry());
 }

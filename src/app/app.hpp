@@ -10,6 +10,7 @@
 #include "app/plugins/plugin_router.hpp"
 #include "app/settings.hpp"
 #include "app/task_pool.hpp"
+#include "platform/platform.hpp"
 
 namespace orlix {
 
@@ -37,6 +38,7 @@ public:
 
 private:
     const Settings m_settings;
+    const platform::SystemPlatform m_platform;
     plugins::ResourceTable m_resources;
     CommandHandler m_commands;
     plugins::PluginRouter m_plugins;

@@ -6,6 +6,7 @@
 #include "app/event_sink.hpp"
 #include "app/settings.hpp"
 #include "app/task_pool.hpp"
+#include "platform/platform.hpp"
 
 namespace orlix {
 
@@ -13,6 +14,7 @@ struct CommandContext {
     const Settings& settings;
     EventSink& events;
     Runtime& runtime;
+    const platform::Platform& platform;  // credential store, locations, process start
 };
 
 }  // namespace orlix

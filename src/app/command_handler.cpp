@@ -51,7 +51,7 @@ bool CommandHandler::is_command(std::string_view name) { return name == sync_com
 
 bool CommandHandler::handle(std::string_view name, Json args, Reply reply) const {
     if (name == sync_command) {
-        reply(to_compact_json(Json(launcher::get_default_install_dir())));
+        reply(to_compact_json(Json(launcher::get_default_install_dir(m_context.platform))));
         return true;
     }
     const AsyncCommand* command = find_async(name);

@@ -17,4 +17,13 @@ inline std::string os_error_text_from_errno(int error_number) {
     return os_error_text(std::error_code(error_number, std::system_category()));
 }
 
+// A failure with the system's own message for its code, as the platform layer
+// reports it (FormatMessageW on Windows, strerror elsewhere).
+struct OsError {
+    long code = 0;
+    std::string message;  // without a trailing line break
+};
+
+std::string to_text(const OsError& error);
+
 }  // namespace orlix

@@ -9,7 +9,7 @@
 namespace orlix::launcher {
 
 // Answers at once on the calling thread; never fails.
-std::string get_default_install_dir();
+std::string get_default_install_dir(const platform::Platform& platform);
 Result<Json> run_launch_game(const CommandArgs& args, const CommandContext& context);
 
 }  // namespace orlix::launcher

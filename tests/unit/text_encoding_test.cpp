@@ -1,0 +1,59 @@
+// UTF-8 / UTF-16 conversions and the default install directory's text.
+
+#include "app/text_encoding.hpp"
+
+#include <gtest/gtest.h>
+
+#include "commands/launcher/install_location.hpp"
+
+namespace orlix {
+namespace {
+
+TEST(TextEncoding, CountsAndEncodesCodeUnits) {
+    const std::string text = "a\xc3\xb6\xe4\xbe\x8b\xf0\x9f\x8e\xae";  // a ö 例 🎮
+    EXPECT_EQ(text::utf16_length(text), 5u);
+    const SecretBytes bytes = text::encode_utf16le(text);
+    const std::vector<std::uint8_t> expected{0x61, 0, 0xf6, 0, 0x8b, 0x4f, 0x3c, 0xd8, 0xae, 0xdf};
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.data(), bytes.data() + bytes.size()), expected);
+    auto decoded = text::decode_utf16le(bytes.span());
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded->text(), text);
+}
+
+TEST(TextEncoding, LossyFormsReplaceWhatCannotBeRepresented) {
+    EXPECT_EQ(text::utf8_lossy("ok\xff/\xc3"), "ok\xef\xbf\xbd/\xef\xbf\xbd");
+    EXPECT_EQ(text::from_utf16_lossy(u"a\xD800" u"b"), "a\xef\xbf\xbd" "b");
+    EXPECT_EQ(text::to_utf16("x\x80"), u"x\xFFFD");
+}
+
+TEST(TextEncoding, WipeZeroesTheWholeBuffer) {
+    std::string secret(40, 's');
+    secret.resize(3);
+    const char* data = secret.data();
+    wipe(secret);
+    EXPECT_TRUE(secret.empty());
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(data[i], '\0') << i;
+}
+
+struct InstallDirCase {
+    const char* name;
+    std::optional<std::filesystem::path> executable;
+    std::string expected;
+};
+
+class DefaultInstallDir : public ::testing::TestWithParam<InstallDirCase> {};
+
+TEST_P(DefaultInstallDir, IsClientBesideTheExecutable) {
+    EXPECT_EQ(launcher::default_install_dir_for(GetParam().executable), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DefaultInstallDir,
+    ::testing::Values(InstallDirCase{"beside", std::filesystem::path("/opt/orlix/Launcher"), "/opt/orlix/client"},
+                      InstallDirCase{"unknown", std::nullopt, "./client"},
+                      InstallDirCase{"no_parent", std::filesystem::path("Launcher"), "./client"},
+                      InstallDirCase{"lossy", std::filesystem::path("/g\xff/Launcher"), "/g\xef\xbf\xbd/client"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace orlix
