@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "support/https_test_server.hpp"
 #include "support/invoke_runner.hpp"
 
@@ -86,7 +89,12 @@ TEST_P(AccountOutcomes, FollowTheBodyNotTheStatus) {
     if (!c.reply) settings.account_url = test::refused_url();
 
     EXPECT_EQ(run_call(c, settings), replace_url(c.expected, settings.account_url));
-    EXPECT_EQ(server.requests().size(), c.reply && c.sends ? 1u : 0u);
+    // sign-out leaves at the reply's head, possibly before the server has logged the exchange.
+    const std::size_t expected_requests = c.reply && c.sends ? 1u : 0u;
+    for (int i = 0; i < 200 && server.requests().size() < expected_requests; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(server.requests().size(), expected_requests);
 }
 
 const std::string html = "<html><body>Internal Server Error</body></html>";
