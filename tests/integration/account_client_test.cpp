@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "support/https_test_server.hpp"
@@ -157,20 +158,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "err:Network error: builder error", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-const test::RecordedRequest& only_request(const HttpsTestServer& server, std::vector<test::RecordedRequest>& storage) {
-    storage = server.requests();
-    EXPECT_EQ(storage.size(), 1u);
-    return storage.front();
-}
+// What the handler saw, recorded before the reply goes out (the server's own
+// log is written after the reply, possibly after the client has returned).
+struct SeenRequest {
+    std::mutex mutex;
+    int count = 0;
+    httplib::Headers headers;
+    std::string body;
+    void record(const httplib::Request& request) {
+        std::lock_guard lock(mutex);
+        ++count;
+        headers = request.headers;
+        body = request.body;
+    }
+};
 
 TEST(AccountRequests, SignInBodyIsCompactWithOnlyTheNeededEscapes) {
-    HttpsTestServer server([](httplib::Server& routes) {
-        routes.Post("/auth/sign-in", [](const httplib::Request&, httplib::Response& r) { r.set_content(R"({"token":"t"})", "application/json"); });
+    SeenRequest request;
+    HttpsTestServer server([&request](httplib::Server& routes) {
+        routes.Post("/auth/sign-in", [&request](const httplib::Request& q, httplib::Response& r) {
+            request.record(q);
+            r.set_content(R"({"token":"t"})", "application/json");
+        });
     });
     const std::string email = "J\xc3\xb6rg \"q\" \\ /\x01\t\xf0\x9f\x8e\xae@x";
     ASSERT_TRUE(sign_in(server.settings(), email, "p\x7f\xe4\xbe\x8b").ok());
-    std::vector<test::RecordedRequest> requests;
-    const auto& request = only_request(server, requests);
+    ASSERT_EQ(request.count, 1);
     EXPECT_EQ(request.body, "{\"email\":\"J\xc3\xb6rg \\\"q\\\" \\\\ /\\u0001\\t\xf0\x9f\x8e\xae@x\",\"password\":\"p\x7f\xe4\xbe\x8b\"}");
     EXPECT_EQ(request.headers.find("Content-Type")->second, "application/json");
     EXPECT_EQ(request.headers.count("User-Agent"), 0u);
@@ -179,12 +192,15 @@ TEST(AccountRequests, SignInBodyIsCompactWithOnlyTheNeededEscapes) {
 }
 
 TEST(AccountRequests, BearerTokenIsSentVerbatimWithNoBody) {
-    HttpsTestServer server([](httplib::Server& routes) {
-        routes.Post("/auth/validate-session", [](const httplib::Request&, httplib::Response& r) { r.set_content(R"({"valid":true})", "application/json"); });
+    SeenRequest request;
+    HttpsTestServer server([&request](httplib::Server& routes) {
+        routes.Post("/auth/validate-session", [&request](const httplib::Request& q, httplib::Response& r) {
+            request.record(q);
+            r.set_content(R"({"valid":true})", "application/json");
+        });
     });
     ASSERT_TRUE(validate_session(server.settings(), "a b+/=\xc3\xa9\t!").ok());
-    std::vector<test::RecordedRequest> requests;
-    const auto& request = only_request(server, requests);
+    ASSERT_EQ(request.count, 1);
     EXPECT_EQ(request.headers.find("Authorization")->second, "Bearer a b+/=\xc3\xa9\t!");
     EXPECT_TRUE(request.body.empty());
     EXPECT_EQ(request.headers.count("Content-Type"), 0u);

@@ -83,6 +83,8 @@ TEST_F(LaunchFixture, WritesTheTokenPrivatelyAndStartsTheGame) {
     ASSERT_TRUE(wait_for_file(marker));
     EXPECT_EQ(read_file(marker), "0 " + std::filesystem::current_path().string() + "\n")
         << "no arguments, the launcher's working directory";
+    // The server logs an exchange after its reply went out; give it a moment.
+    for (int i = 0; i < 200 && server.requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].headers.find("Authorization")->second, "Bearer session-1");
