@@ -1,0 +1,43 @@
+#pragma once
+// Small helpers shared by the tests that run under Wine.
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace orlix::wintest {
+
+// The directory of the running test program (the build's bin/).
+inline std::filesystem::path program_dir() {
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(std::size(buffer)));
+    return std::filesystem::path(std::wstring(buffer, length)).parent_path();
+}
+
+inline std::string read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A fresh directory under the temporary directory, removed afterwards.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::wstring& name) {
+        m_path = std::filesystem::temp_directory_path() / (L"orlix-test-" + name + L"-" + std::to_wstring(GetCurrentProcessId()));
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+}  // namespace orlix::wintest
