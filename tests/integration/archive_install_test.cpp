@@ -33,12 +33,13 @@ struct Installation {
     fs::path archive = staging / "1.1.0.zip";
     RecordingEventSink events;
     Settings settings;
+    platform::SystemPlatform platform;
     Runtime runtime;
 
     Installation() { fs::create_directories(staging); }
     Status install(const json& entries) {
         make_zip(archive, entries);
-        return install_archive({archive, dir, staging}, "1.1.0", CommandContext{settings, events, runtime});
+        return install_archive({archive, dir, staging}, "1.1.0", CommandContext{settings, events, runtime, platform.get()});
     }
 };
 

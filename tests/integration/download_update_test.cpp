@@ -46,13 +46,14 @@ std::string base_archive() {
 
 struct UpdateRun {
     RecordingEventSink events;
+    platform::SystemPlatform platform;
     Runtime runtime;
     Status outcome;
     std::thread::id caller;
 
     UpdateRun(const Settings& settings, const fs::path& dir) {
         caller = std::this_thread::get_id();
-        outcome = download_update(dir, CommandContext{settings, events, runtime});
+        outcome = download_update(dir, CommandContext{settings, events, runtime, platform.get()});
     }
 };
 
