@@ -62,7 +62,7 @@ TEST(ExecutableInstall, AnythingButAnElfExecutableLeavesTheLauncherAlone) {
     TempDir dir;
     const auto target = dir / "Launcher";
     write_file(target, "old launcher");
-    for (const std::string package : {std::string("MZ installer"), std::string("#!/bin/sh\n"), std::string("\x7f" "EL")}) {
+    for (const std::string& package : {std::string("MZ installer"), std::string("#!/bin/sh\n"), std::string("\x7f" "EL")}) {
         const auto installed = install_launcher_executable(bytes_of(package), target);
         ASSERT_FALSE(installed.ok());
         EXPECT_EQ(installed.error(), "the update package is not a launcher executable");
@@ -178,7 +178,7 @@ TEST(InstallerFiles, PackagesThatAreNoInstallerFail) {
     ASSERT_FALSE(launch.ok());
     EXPECT_EQ(launch.error(), "the update archive holds no .exe or .msi installer");
 
-    for (const std::string package : {std::string("\x7f" "ELF"), std::string("M"), std::string(), std::string("PK\x03")}) {
+    for (const std::string& package : {std::string("\x7f" "ELF"), std::string("M"), std::string(), std::string("PK\x03")}) {
         launch = prepare_installer("0.2.0", bytes_of(package), setup);
         ASSERT_FALSE(launch.ok());
         EXPECT_EQ(launch.error(), "the update package is not a Windows installer");

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/own_process.hpp"
 #include "shell/gtk/gobject_handle.hpp"
 
 namespace orlix::shell::gtk {
@@ -52,10 +53,13 @@ Status SystemHost::reveal_item(const std::string& path) {
 }
 
 Status SystemHost::restart() {
+    // Not /proc/self/exe as read: after an update has replaced the file, it
+    // names the old, deleted one.
+    const auto executable = platform::current_executable_path();
+    if (!executable) return executable.failure();
+    std::string program = executable->string();
+    gchar* argv[] = {program.data(), nullptr};
     GError* error = nullptr;
-    GCharHandle executable(g_file_read_link("/proc/self/exe", &error));
-    if (!executable) return from_gerror(error);
-    gchar* argv[] = {executable.get(), nullptr};
     if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) return from_gerror(error);
     _exit(0);
 }
