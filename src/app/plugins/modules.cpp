@@ -1,12 +1,13 @@
 #include "app/plugins/modules.hpp"
 
 #include "app/plugins/core_plugins.hpp"
+#include "self_update/updater_plugin.hpp"
 
 namespace orlix::plugins {
 
 void register_modules(PluginRegistry& registry) {
     register_core_plugins(registry);
-    // The self-update module adds plugin:updater|check, download and install here.
+    self_update::register_updater_plugin(registry);
 }
 
 }  // namespace orlix::plugins

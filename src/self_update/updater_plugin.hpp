@@ -1,0 +1,17 @@
+#pragma once
+// The self-update module's commands for the page:
+//   plugin:updater|check     {}                      -> null or the update handle
+//                                                       {rid, currentVersion, version, date, body, rawJson}
+//   plugin:updater|download  {rid, onEvent}          -> rid of the verified package
+//   plugin:updater|install   {updateRid, bytesRid}   -> null on Linux; on Windows the process ends
+// The found update and the verified package are kept in the resource table
+// until the page closes them or the launcher ends; nothing is written to disk
+// before install.
+
+#include "app/plugins/plugin_router.hpp"
+
+namespace orlix::self_update {
+
+void register_updater_plugin(plugins::PluginRegistry& registry);
+
+}  // namespace orlix::self_update
