@@ -17,7 +17,9 @@ HttpsTestServer::HttpsTestServer(const std::function<void(httplib::Server&)>& ro
                                                     m_certificates.server_key.c_str());
     if (!m_server->is_valid()) throw std::runtime_error("test server: TLS setup failed");
     routes(*m_server);
-    m_server->set_logger([this](const httplib::Request& request, const httplib::Response&) {
+    // Recorded once the handler has run but before the reply goes out: a client
+    // that has its answer may look at the record at once.
+    m_server->set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         std::lock_guard lock(m_mutex);
         m_requests.push_back({request.method, request.path, request.headers, request.body});
     });
