@@ -23,8 +23,8 @@ struct UpdateConfig {
 // Names the self-update component and the launcher's version.
 std::string user_agent();
 
-// windows-x86_64-nsis then windows-x86_64 on Windows; linux-x86_64 on Linux,
-// whose packages are the launcher's executable itself.
+// windows-x86_64-nsis then windows-x86_64 on Windows. On Linux, whose packages
+// are the launcher's executable itself, linux-x86_64 first, then the same two.
 std::span<const std::string_view> platform_keys();
 
 // True when the URL's scheme is https (in any letter case).

@@ -172,28 +172,43 @@ TEST(UpdateCheck, NoEndpointGivingAManifestFailsWithEachReason) {
 }
 
 TEST(UpdateCheck, PlatformChoiceFromTheServedManifest) {
+    const std::vector<std::string_view> windows_keys{"windows-x86_64-nsis", "windows-x86_64"};
+    const auto own = platform_keys();
+    const std::vector<std::string_view> build_keys(own.begin(), own.end());
     struct Case {
         const char* platforms;
-        const char* chosen;  // nullptr: the check fails
+        const std::vector<std::string_view>& keys;
+        const char* chosen;   // nullptr: the check fails with `failure`
+        const char* failure;
     };
     const Case cases[] = {
         {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"},"windows-x86_64-nsis":{"url":"https://h/a","signature":"s"}})",
-         "https://h/a"},
-        {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"}})", "https://h/b"},
-        {R"({"linux-aarch64":{"url":"https://h/c","signature":"s"}})", nullptr},
+         windows_keys, "https://h/a", nullptr},
+        {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"}})", windows_keys, "https://h/b", nullptr},
+        {R"({"linux-aarch64":{"url":"https://h/c","signature":"s"}})", windows_keys, nullptr,
+         "the update manifest has no package for windows-x86_64-nsis, windows-x86_64"},
+        // This build's own keys: its native package first, then the Windows
+        // keys in their order, so a manifest published for Windows is answered.
+        {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"},"linux-x86_64":{"url":"https://h/l","signature":"s"}})",
+         build_keys, "https://h/l", nullptr},
+        {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"},"windows-x86_64-nsis":{"url":"https://h/a","signature":"s"}})",
+         build_keys, "https://h/a", nullptr},
+        {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"}})", build_keys, "https://h/b", nullptr},
+        {R"({"darwin-x86_64":{"url":"https://h/d","signature":"s"}})", build_keys, nullptr,
+         "the update manifest has no package for linux-x86_64, windows-x86_64-nsis, windows-x86_64"},
     };
     for (const auto& c : cases) {
         const auto server = update_host({{"/update.json", {200, std::string(R"({"version":"1.0.0","platforms":)") + c.platforms + "}"}}});
         auto config = config_for(server, {server.url() + "/update.json"});
-        config.platform_keys = {"windows-x86_64-nsis", "windows-x86_64"};
+        config.platform_keys = c.keys;
         const auto result = check_for_update(config);
         if (!c.chosen) {
-            ASSERT_FALSE(result.ok());
-            EXPECT_EQ(result.error(), "the update manifest has no package for windows-x86_64-nsis, windows-x86_64");
+            ASSERT_FALSE(result.ok()) << c.platforms;
+            EXPECT_EQ(result.error(), c.failure);
             continue;
         }
         ASSERT_TRUE(result.ok() && result->has_value()) << c.platforms;
-        EXPECT_EQ((*result)->package.url, c.chosen);
+        EXPECT_EQ((*result)->package.url, c.chosen) << c.platforms;
     }
 }
 

@@ -134,9 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IdCase{R"({"rid":3})", "3"}, IdCase{R"({"rid":4294967295})", "4294967295"},
                       IdCase{R"({})", "invalid args `rid` for command `close`: command close missing required key rid"},
                       IdCase{R"({"rid":"3"})", "invalid args `rid` for command `close`: invalid type: string \"3\", expected u32"},
-                      IdCase{R"({"rid":-1})", "invalid args `rid` for command `close`: invalid type: integer `-1`, expected u32"},
+                      IdCase{R"({"rid":-1})", "invalid args `rid` for command `close`: invalid value: integer `-1`, expected u32"},
                       IdCase{R"({"rid":4294967296})",
-                             "invalid args `rid` for command `close`: invalid type: integer `4294967296`, expected u32"},
+                             "invalid args `rid` for command `close`: invalid value: integer `4294967296`, expected u32"},
                       IdCase{R"({"rid":1.5})",
                              "invalid args `rid` for command `close`: invalid type: floating point `1.5`, expected u32"}));
 

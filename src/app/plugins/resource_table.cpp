@@ -39,10 +39,11 @@ Result<ResourceId> resource_id_arg(const CommandArgs& args, std::string_view key
     auto found = args.value(key);
     if (!found) return found.failure();
     const Json& json = **found;
-    const bool fits = json.is_number_unsigned() ||
-                      (json.is_number_integer() && json.get<std::int64_t>() >= 0);
-    if (!fits || json.get<std::uint64_t>() > std::numeric_limits<ResourceId>::max()) {
-        return fail(args.argument_error(key, invalid_type(json, "u32")));
+    if (!json.is_number_integer()) return fail(args.argument_error(key, invalid_type(json, "u32")));
+    // An integer of the right type but outside 0..2^32-1 is a wrong value, not a wrong type.
+    const bool negative = !json.is_number_unsigned() && json.get<std::int64_t>() < 0;
+    if (negative || json.get<std::uint64_t>() > std::numeric_limits<ResourceId>::max()) {
+        return fail(args.argument_error(key, "invalid value: " + describe_unexpected(json) + ", expected u32"));
     }
     return static_cast<ResourceId>(json.get<std::uint64_t>());
 }
