@@ -13,6 +13,7 @@ namespace {
 
 using CurlHandle = Handle<CURL, &curl_easy_cleanup>;
 using HeaderList = Handle<curl_slist, &curl_slist_free_all>;
+using UrlHandle = Handle<CURLU, &curl_url_cleanup>;
 
 // libcurl asks for one global initialisation before any handle is made.
 void ensure_curl_initialised() {
@@ -58,9 +59,17 @@ std::optional<std::uint64_t> exact_content_length(const ResponseHead& head) {
     return length;
 }
 
+// An absolute URL with a scheme. libcurl would otherwise guess "http://" for
+// a text without one and send the request somewhere.
+bool is_usable_url(const std::string& url) {
+    UrlHandle parsed(curl_url());
+    return parsed && curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+}
+
 struct Exchange {
     const StreamHandlers* handlers = nullptr;
     ResponseHead head;
+    bool redirected = false;      // a redirect reply has arrived
     bool head_complete = false;   // the final reply's header block has arrived
     bool head_delivered = false;  // on_head has been called
     bool stopped = false;         // a handler answered Stop
@@ -89,6 +98,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         const bool interim = status >= 100 && status < 200;
         const bool redirect = status >= 300 && status < 400 && status != 304;
         exchange.head_complete = !interim && !redirect;
+        exchange.redirected = exchange.redirected || redirect;
         return line.size();
     }
     const auto colon = line.find(':');
@@ -114,15 +124,16 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
-ErrorKind classify(CURLcode code, bool head_complete) {
+ErrorKind classify(CURLcode code, const Exchange& exchange) {
     switch (code) {
         case CURLE_URL_MALFORMAT:
         case CURLE_UNSUPPORTED_PROTOCOL:
-            return ErrorKind::Builder;
+            // After a redirect it is the Location that cannot be followed.
+            return exchange.redirected ? ErrorKind::Redirect : ErrorKind::Builder;
         case CURLE_TOO_MANY_REDIRECTS:
             return ErrorKind::Redirect;
         default:
-            return head_complete ? ErrorKind::Body : ErrorKind::Send;
+            return exchange.head_complete ? ErrorKind::Body : ErrorKind::Send;
     }
 }
 
@@ -136,6 +147,7 @@ bool is_valid_header_value(std::string_view value) {
 
 HttpResult<ResponseHead> stream(const Request& request, const ClientOptions& options, const StreamHandlers& handlers) {
     ensure_curl_initialised();
+    if (!is_usable_url(request.url)) return builder_error();
     for (const auto& [name, value] : request.headers) {
         if (!is_valid_header_value(value) || !is_valid_header_value(name)) return builder_error();
     }
@@ -198,7 +210,7 @@ HttpResult<ResponseHead> stream(const Request& request, const ClientOptions& opt
 
     const CURLcode code = curl_easy_perform(c);
     if (exchange.stopped) return exchange.head;
-    if (code != CURLE_OK) return error_for(classify(code, exchange.head_complete), request.url);
+    if (code != CURLE_OK) return error_for(classify(code, exchange), request.url);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     exchange.head.status = status;

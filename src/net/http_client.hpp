@@ -2,11 +2,13 @@
 // The HTTP client: one fresh libcurl handle per exchange, nothing kept after it.
 //
 // Failure descriptions (the texts that reach the player):
-//   "builder error"                            the request cannot be formed (bad URL, a header
+//   "builder error"                            the request cannot be formed (a URL without a
+//                                              scheme or otherwise unusable, a header
 //                                              value with a control character); nothing is sent
 //   "error sending request for url (<url>)"    resolution, connection, TLS, send, or a time-out
 //                                              before the reply header arrived
-//   "error following redirect for url (<url>)" a redirect loop or too many redirects
+//   "error following redirect for url (<url>)" a redirect loop, too many redirects, or a
+//                                              Location that cannot be used
 //   "request or response body error for url (<url>)"
 //                                              the transfer broke or stalled after the header
 //   "error decoding response body"             a body that is not what the caller expects

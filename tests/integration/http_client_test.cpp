@@ -42,6 +42,8 @@ HttpsTestServer scripted_server() {
         });
         server.Get("/loop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
         server.Get("/hop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/chunked"); });
+        server.Get("/to-ftp", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("ftp://127.0.0.1/x"); });
+        server.Get("/to-nowhere", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("https://[::1/x"); });
     });
 }
 
@@ -103,7 +105,9 @@ TEST(HttpClient, TransportFailuresAreNamedWithTheirUrl) {
     const auto server = scripted_server();
     for (const FailureCase c : {FailureCase{"/drop", ErrorKind::Body, "request or response body error for url ("},
                                 FailureCase{"/stall", ErrorKind::Body, "request or response body error for url ("},
-                                FailureCase{"/loop", ErrorKind::Redirect, "error following redirect for url ("}}) {
+                                FailureCase{"/loop", ErrorKind::Redirect, "error following redirect for url ("},
+                                FailureCase{"/to-ftp", ErrorKind::Redirect, "error following redirect for url ("},
+                                FailureCase{"/to-nowhere", ErrorKind::Redirect, "error following redirect for url ("}}) {
         auto response = fetch({Method::Get, server.url() + c.path, {}, std::nullopt}, trusting(server));
         ASSERT_FALSE(response.ok()) << c.path;
         EXPECT_EQ(response.error().kind, c.kind) << c.path;
@@ -119,10 +123,18 @@ TEST(HttpClient, RefusedConnectionIsASendError) {
     EXPECT_EQ(response.error().text, "error sending request for url (" + url + ")");
 }
 
-TEST(HttpClient, MalformedUrlIsABuilderError) {
-    auto response = fetch({Method::Get, "not a url", {}, std::nullopt}, ClientOptions{});
-    ASSERT_FALSE(response.ok());
-    EXPECT_EQ(response.error().text, "builder error");
+TEST(HttpClient, UnusableUrlIsABuilderErrorAndSendsNothing) {
+    const auto server = scripted_server();
+    const std::string authority = server.url().substr(server.url().find("://") + 3);
+    // Without a scheme nothing is guessed: the host and port alone do not make a URL.
+    for (const std::string& url : {std::string("not a url"), authority + "/echo", std::string("ftp://127.0.0.1/x"),
+                                   std::string("https://127.0.0.1:99999/x")}) {
+        auto response = fetch({Method::Post, url, {}, std::nullopt}, trusting(server));
+        ASSERT_FALSE(response.ok()) << url;
+        EXPECT_EQ(response.error().kind, ErrorKind::Builder) << url;
+        EXPECT_EQ(response.error().text, "builder error") << url;
+    }
+    EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace
