@@ -68,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"mistyped_member", utf16le(uR"({"token":5,"username":"u"})"), std::nullopt, "invalid type: integer `5`, expected a string"},
         LoadCase{"null_username", utf16le(uR"({"token":"t","username":null})"), std::nullopt, "invalid type: null, expected a string"},
         LoadCase{"trailing_text", utf16le(uR"({"token":"t","username":"u"} x)"), std::nullopt, "parse error"},
+        // The reader would skip a byte order mark and stop at a NUL; a session text has neither.
+        LoadCase{"byte_order_mark", utf16le(u"\xFEFF{\"token\":\"t\",\"username\":\"u\"}"), std::nullopt, "byte order mark"},
+        LoadCase{"nul_after_object", utf16le(std::u16string_view(u"{\"token\":\"t\",\"username\":\"u\"}\0x", 30)), std::nullopt,
+                 "NUL character"},
         LoadCase{"two_objects", utf16le(uR"({"token":"t","username":"u"}{})"), std::nullopt, "parse error"},
         LoadCase{"not_an_object", utf16le(uR"(["t","u"])"), std::nullopt, "invalid type: sequence"},
         LoadCase{"empty_blob", {}, std::nullopt, "parse error"}),

@@ -1,5 +1,6 @@
 #include "commands/auth/account_client.hpp"
 
+#include "app/json_text_check.hpp"
 #include "commands/auth/account_reply.hpp"
 #include "net/client_options.hpp"
 #include "net/http_client.hpp"
@@ -27,8 +28,10 @@ net::Request authorized_post(const Settings& settings, std::string_view path, co
 HttpResult<Json> exchange(const Settings& settings, const net::Request& request) {
     auto response = net::fetch(request, net::client_options(settings));
     if (!response.ok()) return response.error();
+    const std::string& body = response.value().body;
+    if (find_non_json_byte(body)) return net::decode_error();
     // The reader's defaults: a repeated member keeps its last value.
-    Json reply = Json::parse(response.value().body, nullptr, false);
+    Json reply = Json::parse(body, nullptr, false);
     if (reply.is_discarded()) return net::decode_error();
     return reply;
 }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/command_args.hpp"
+#include "app/json_text_check.hpp"
 
 namespace orlix::auth {
 
@@ -23,6 +24,7 @@ SecretText write_session_text(const SessionResult& session) {
 }
 
 Result<SessionResult> parse_session_text(std::string_view text) {
+    if (auto fault = find_non_json_byte(text)) return fail(*fault);
     // Repeats are judged among the record's own members only; values of
     // skipped members are not inspected.
     std::set<std::string> seen;
