@@ -65,6 +65,9 @@ TEST_F(WinCred, RecordIsAGenericEnterpriseCredential) {
     ASSERT_NE(credential->Comment, nullptr);
     EXPECT_NE(std::wstring(credential->Comment).find(L"0.1.9"), std::wstring::npos);
     EXPECT_EQ(credential->CredentialBlobSize, 4u);
+    // Wine keeps a null alias null, so this shows the empty string was passed.
+    ASSERT_NE(credential->TargetAlias, nullptr);
+    EXPECT_EQ(std::wstring(credential->TargetAlias), L"");
     CredFree(credential);
 }
 
