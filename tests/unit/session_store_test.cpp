@@ -77,6 +77,17 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"empty_blob", {}, std::nullopt, "parse error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SessionStore, FailureTextQuotesNothingOfTheStoredText) {
+    for (const char16_t* text : {u"{\"token\":\"secret-xyz", u"{\"token\":\"secret\\q\"}", u"{\"token\":\"t\",\"username\":\"u\"} secret-xyz"}) {
+        MemoryCredentialStore store;
+        store.set_session_blob(utf16le(text));
+        const auto loaded = load_session(store);
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_NE(loaded.error().find("parse error"), std::string::npos) << loaded.error();
+        EXPECT_EQ(loaded.error().find("secret"), std::string::npos) << loaded.error();
+    }
+}
+
 TEST(SessionStore, WritesCompactTextTokenFirstAsUtf16le) {
     MemoryCredentialStore store;
     const SessionResult session{"a\"b\\c\x01\n/", "J\xc3\xb6rg@\xe4\xbe\x8b.jp \xf0\x9f\x8e\xae"};

@@ -23,6 +23,18 @@ SecretText write_session_text(const SessionResult& session) {
     return text;
 }
 
+namespace {
+
+// The reader's description quotes the text it read last, which may be part of
+// the token; the failure text is logged, so that quote is left out.
+std::string without_text_read(std::string description) {
+    const auto quote = description.find("; last read:");
+    if (quote != std::string::npos) description.erase(quote);
+    return description;
+}
+
+}  // namespace
+
 Result<SessionResult> parse_session_text(std::string_view text) {
     if (auto fault = find_non_json_byte(text)) return fail(*fault);
     // Repeats are judged among the record's own members only; values of
@@ -40,7 +52,7 @@ Result<SessionResult> parse_session_text(std::string_view text) {
     try {
         document = Json::parse(text.begin(), text.end(), callback);
     } catch (const Json::exception& error) {
-        return fail(error.what());
+        return fail(without_text_read(error.what()));
     }
     if (!document.is_object()) return fail(invalid_type(document, "struct SessionResult"));
     if (!repeated.empty() && (repeated == "token" || repeated == "username")) {
