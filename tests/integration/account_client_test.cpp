@@ -125,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         AccountCase{"login_204_without_body", Call::Login, "a@b", "pw", Reply{204, ""}, "err:error decoding response body"},
         AccountCase{"login_body_cut_off", Call::Login, "a@b", "pw", Reply{200, R"({"token":"abcdefgh"})", "", true},
                     "err:request or response body error for url ({url}/auth/sign-in)"},
+        AccountCase{"login_302_without_location", Call::Login, "a@b", "pw", Reply{302, R"({"error":"Moved."})"}, "err:Moved."},
         AccountCase{"login_blank_email_is_sent", Call::Login, "   ", "pw", Reply{200, R"({"token":"t"})"}, R"(ok:{"token":"t","username":"   "})"},
         AccountCase{"login_empty_password", Call::Login, "a@b", "", Reply{}, "err:Email and password are required.", false},
         AccountCase{"login_empty_email", Call::Login, "", "pw", Reply{}, "err:Email and password are required.", false},
