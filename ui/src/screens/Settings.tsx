@@ -54,7 +54,7 @@ export function Settings({ username, onClose }: Props) {
       <div className="settings-panel" role="dialog" aria-modal="true" aria-labelledby="settings-title">
         <div className="settings-header">
           <h2 id="settings-title">Settings</h2>
-          <button type="button" className="settings-close" aria-label="Close" onClick={onClose}>
+          <button type="button" className="settings-close" onClick={onClose}>
             ✕
           </button>
         </div>

@@ -1,5 +1,5 @@
 // The settings panel, opened from the home screen's gear button.
-import { screen, waitFor } from '@testing-library/react';
+import { screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { quietBridge } from '../support/fakeBridge';
 import { renderHome } from '../support/renderHome';
@@ -19,7 +19,9 @@ describe('settings panel', () => {
     const bridge = quietBridge().install();
     await openSettings();
 
-    expect(screen.getByRole('heading', { name: 'Settings' })).toBeTruthy();
+    const dialog = screen.getByRole('dialog');
+    expect(within(dialog).getAllByRole('heading').map((h) => h.textContent)).toEqual(['Settings', 'Account', 'Game']);
+    expect(within(dialog).getAllByRole('button').map((b) => b.textContent)).toEqual(['✕', 'Cancel', 'Save']);
     expect(screen.getByText('player@example.com')).toBeTruthy();
     expect(dirField().value).toBe('');
     expect(dirField().placeholder).toBe('Default (alongside launcher)');
@@ -66,7 +68,7 @@ describe('settings panel', () => {
 
   it.each([
     ['Cancel', () => screen.getByRole('button', { name: 'Cancel' })],
-    ['✕', () => screen.getByRole('button', { name: 'Close' })],
+    ['✕', () => screen.getByRole('button', { name: '✕' })],
     ['the backdrop', () => screen.getByTestId('settings-backdrop')],
   ])('closes without writing on %s, and opens afresh', async (_, target) => {
     quietBridge().install();
