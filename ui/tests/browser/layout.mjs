@@ -179,6 +179,20 @@ async function run(context, base) {
     await expectSizes(page, [['.signin-error', { color: 'rgb(224, 92, 92)' }]]);
     await page.mouse.move(0, 0);
     await shot(page, 'sign-in-error');
+
+    // A sign-in that does not answer holds the card in its busy state.
+    await page.evaluate(() => {
+      const host = window.__ORLIX__;
+      const invoke = host.invoke.bind(host);
+      host.invoke = (cmd, args) => (cmd === 'login' ? new Promise(() => undefined) : invoke(cmd, args));
+    });
+    await page.click('.signin-submit');
+    await page.waitForFunction(() => document.querySelector('.signin-submit')?.textContent === 'Signing in…');
+    await expectSizes(page, [
+      ['#email', { opacity: '0.5' }],
+      ['#password', { opacity: '0.5' }],
+      ['.signin-submit', { opacity: '0.6', cursor: 'pointer' }],
+    ]);
     expect('page errors', problems.length === 0, problems.join('; '));
     await page.close();
   });
@@ -320,6 +334,23 @@ async function run(context, base) {
       ['.placeholder-featured .shimmer-line:nth-child(2)', { width: 613.44, height: 12, 'border-radius': '4px' }],
     ]);
     await shot(page, 'news-loading');
+    expect('page errors', problems.length === 0, problems.join('; '));
+    await page.close();
+  });
+
+  await step('article placeholder', async () => {
+    const { page, problems } = await openPage(context, base, { session: SESSION, checks: [CHECK.current] });
+    // The article's request never answers, so its placeholder stays.
+    await page.route('**/api/news/story-1', () => undefined);
+    await page.waitForSelector('.news-featured');
+    await page.click('.news-featured');
+    await page.waitForSelector('[data-testid="article-placeholder"]');
+    await expectFitsWindow(page, ['.article-bar', '.shimmer-hero', '.home-footer']);
+    await expectSizes(page, [
+      ['.shimmer-hero', { height: 220, width: 900, 'border-radius': '4px', 'animation-duration': '1.8s' }],
+      ['.article-body .placeholder-paragraph .shimmer-line:nth-child(3)', { width: 553.8, height: 12 }],
+    ]);
+    await shot(page, 'article-loading');
     expect('page errors', problems.length === 0, problems.join('; '));
     await page.close();
   });
