@@ -2,6 +2,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { articleQuery } from '../api/news';
 import type { Article } from '../api/types';
+import { FailureBoundary } from '../components/FailureBoundary';
 import { ArrowLeftIcon } from '../components/Icons';
 import { NewsDate, NewsTag, Shimmer, coverImage } from '../components/NewsBits';
 import { splitParagraphs } from '../logic/news';
@@ -20,7 +21,11 @@ export function ArticleView({ slug, onBack }: { slug: string; onBack(): void }) 
       <div className="article-scroll">
         {article.isPending && <ArticlePlaceholder />}
         {article.isError && <p className="article-failed">Could not load article.</p>}
-        {article.data && <ArticleContent article={article.data} />}
+        {article.data && (
+          <FailureBoundary fallback={article.isError ? null : <p className="article-failed">Could not load article.</p>}>
+            <ArticleContent article={article.data} />
+          </FailureBoundary>
+        )}
       </div>
     </div>
   );

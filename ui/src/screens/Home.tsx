@@ -2,6 +2,7 @@
 // and the settings panel over it all when open.
 import { useState } from 'react';
 import type { SessionResult } from '../api/types';
+import { FailureBoundary } from '../components/FailureBoundary';
 import { GearIcon } from '../components/Icons';
 import { PlayControl } from '../components/PlayControl';
 import { useGameStatus } from '../hooks/useGameStatus';
@@ -23,7 +24,9 @@ export function Home({ session, onSignOut }: Props) {
     <div className="home">
       {openArticle === null ? (
         <main className="home-body">
-          <NewsPanel onOpen={setOpenArticle} />
+          <FailureBoundary fallback={<p className="news-failed">Could not load news.</p>}>
+            <NewsPanel onOpen={setOpenArticle} />
+          </FailureBoundary>
         </main>
       ) : (
         <main className="home-body home-body-article">

@@ -167,6 +167,22 @@ describe('news panel', () => {
     expect(screen.queryByText('Could not load news.')).toBeNull();
   });
 
+  it.each<[string, unknown[]]>([
+    ['an entry that is not an object', [null, newsItem(2)]],
+    ['a title that is not text', [newsItem(1, { title: { text: 'Story 1' } })]],
+    ['a category that is not text', [newsItem(1), newsItem(2, { category: 7 })]],
+  ])('says it could not load news for %s, and the footer still works', async (_, list) => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    stubNews(() => json(list));
+    quietBridge().install();
+    const signOut = vi.fn();
+    const { user } = renderHome(signOut);
+
+    expect(await screen.findByText('Could not load news.')).toBeTruthy();
+    await user.click(screen.getByRole('button', { name: 'Sign Out' }));
+    expect(signOut).toHaveBeenCalledTimes(1);
+  });
+
   it('treats an answer that is not JSON as a failure', async () => {
     vi.useFakeTimers();
     const fetch = vi.fn(async () => new Response('<html>', { status: 200 }));
@@ -234,6 +250,18 @@ describe('article view', () => {
 
     fireEvent.click(screen.getByRole('button', { name: 'Back' }));
     expect(screen.getByRole('heading', { name: 'Story 1' })).toBeTruthy();
+  });
+
+  it('says it could not load an article it cannot draw, and Back still works', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    routes(() => json({ ...ARTICLE, title: ['Winter', 'Festival'].map((word) => ({ word })) }));
+    quietBridge().install();
+    const { user } = renderHome();
+    await user.click(await screen.findByRole('button', { name: /Story 1/ }));
+
+    expect(await screen.findByText('Could not load article.')).toBeTruthy();
+    await user.click(screen.getByRole('button', { name: 'Back' }));
+    expect(await screen.findByRole('heading', { name: 'Story 1' })).toBeTruthy();
   });
 
   it('shows no date for an unreadable published_at', async () => {
