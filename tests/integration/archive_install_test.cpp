@@ -123,13 +123,29 @@ TEST(ExtractArchive, ArchiveThatCannotBeOpenedOrRead) {
 }
 
 TEST(ExtractArchive, FileWhereADirectoryMustGoFailsWithTheSystemText) {
-    TempDir dir;
-    write_file(dir / "game" / "data", "a file in the way");
-    make_zip(dir / "a.zip", json::array({{{"name", "data/a.pak"}, {"data", "x"}}}));
-    RecordingEventSink events;
-    auto extracted = extract_archive(dir / "a.zip", dir / "game", events);
-    ASSERT_FALSE(extracted.ok());
-    EXPECT_EQ(extracted.error(), "Not a directory (os error 20)");
+    // The text is the one of the creation that failed: a file at the very
+    // place already exists; a file further up is not a directory.
+    struct Case {
+        const char* in_the_way;
+        const char* entry;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"data", "data/a.pak", "File exists (os error 17)"},
+        {"data", "data/", "File exists (os error 17)"},
+        {"data", "data/sub/a.pak", "Not a directory (os error 20)"},
+        {"data", "data/sub/", "Not a directory (os error 20)"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir / "game" / c.in_the_way, "a file in the way");
+        make_zip(dir / "a.zip", json::array({{{"name", c.entry}, {"data", "x"}}}));
+        RecordingEventSink events;
+        auto extracted = extract_archive(dir / "a.zip", dir / "game", events);
+        ASSERT_FALSE(extracted.ok()) << c.entry;
+        EXPECT_EQ(extracted.error(), c.text) << c.entry;
+        EXPECT_TRUE(events.events().empty()) << c.entry;
+    }
 }
 
 TEST(InstallArchive, CleansUpRecordsTheVersionAndDeletesTheArchive) {

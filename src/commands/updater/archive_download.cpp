@@ -1,13 +1,12 @@
 #include "commands/updater/archive_download.hpp"
 
 #include <optional>
-#include <system_error>
 
-#include "app/os_error.hpp"
 #include "commands/updater/update_progress.hpp"
 #include "net/client_options.hpp"
 #include "net/http_client.hpp"
 #include "net/status_text.hpp"
+#include "platform/directories.hpp"
 #include "platform/files.hpp"
 
 namespace orlix::updater {
@@ -30,9 +29,7 @@ public:
     net::Flow on_head(const net::ResponseHead& head) {
         if (!is_success_status(head.status)) return stop(fail(status_failure_text(head.status, m_url)));
         m_total = head.content_length.value_or(0);
-        std::error_code error;
-        std::filesystem::create_directories(m_staged_file.parent_path(), error);
-        if (error) return stop(fail(os_error_text(error)));
+        if (auto made = platform::create_directories(m_staged_file.parent_path()); !made) return stop(made.failure());
         auto file = platform::OutputFile::create(m_staged_file);
         if (!file) return stop(file.failure());
         m_file.emplace(std::move(file.value()));

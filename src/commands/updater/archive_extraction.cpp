@@ -1,10 +1,8 @@
 #include "commands/updater/archive_extraction.hpp"
 
-#include <system_error>
-
-#include "app/os_error.hpp"
 #include "app/utf8_path.hpp"
 #include "commands/updater/update_progress.hpp"
+#include "platform/directories.hpp"
 #include "platform/files.hpp"
 #include "zip/zip_archive.hpp"
 
@@ -26,15 +24,8 @@ bool stays_below_directory(std::string_view name) {
     return !relative.has_root_name() && !relative.has_root_directory();
 }
 
-Status make_directories(const fs::path& path) {
-    std::error_code error;
-    fs::create_directories(path, error);
-    if (error) return fail(os_error_text(error));
-    return Ok{};
-}
-
 Status write_file_entry(zip::ZipArchive& archive, std::size_t index, const fs::path& target) {
-    if (auto parent = make_directories(target.parent_path()); !parent) return parent;
+    if (auto parent = platform::create_directories(target.parent_path()); !parent) return parent;
     auto file = platform::OutputFile::create(target);
     if (!file) return file.failure();
     auto read = archive.read_entry(index, [&file](std::span<const std::uint8_t> data) { return file->write(data); });
@@ -65,7 +56,7 @@ Status extract_archive(const fs::path& archive_file, const fs::path& install_dir
         if (is_unsafe_entry_name(entry.name)) continue;
 
         const fs::path target = install_dir / utf8_path(entry.name);
-        auto written = entry.is_directory ? make_directories(target) : write_file_entry(archive, index, target);
+        auto written = entry.is_directory ? platform::create_directories(target) : write_file_entry(archive, index, target);
         if (!written) return written;
         emit_progress(events, extracting_progress(index + 1, count));
     }

@@ -4,11 +4,11 @@
 #include <future>
 #include <system_error>
 
-#include "app/os_error.hpp"
 #include "commands/updater/archive_extraction.hpp"
 #include "commands/updater/installed_version.hpp"
 #include "commands/updater/keep_set.hpp"
 #include "commands/updater/unlisted_files.hpp"
+#include "platform/directories.hpp"
 #include "platform/files.hpp"
 
 namespace orlix::updater {
@@ -44,9 +44,7 @@ Status remove_files_not_in_manifest(const InstallPaths& paths) {
 }
 
 Status record_version(const fs::path& install_dir, std::string_view version) {
-    std::error_code error;
-    fs::create_directories(install_dir, error);
-    if (error) return fail(os_error_text(error));
+    if (auto made = platform::create_directories(install_dir); !made) return made;
     auto file = platform::OutputFile::create(install_dir / version_file_name);
     if (!file) return file.failure();
     if (auto written = file->write({reinterpret_cast<const std::uint8_t*>(version.data()), version.size()}); !written) {

@@ -11,6 +11,7 @@
 #include "commands/updater/update_plan.hpp"
 #include "commands/updater/update_progress.hpp"
 #include "platform/dir_lock.hpp"
+#include "platform/directories.hpp"
 
 namespace orlix::updater {
 namespace {

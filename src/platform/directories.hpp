@@ -1,0 +1,16 @@
+#pragma once
+// Creating a directory with its missing parents, failing with the operating
+// system's own text for the one creation that failed.
+
+#include <filesystem>
+
+#include "app/result.hpp"
+
+namespace orlix::platform {
+
+// Creates `path` and every missing parent; an existing directory (or a link to
+// one) is fine. Something else already at `path` fails with the system's
+// "already exists" text, not a text made up for the whole tree.
+Status create_directories(const std::filesystem::path& path);
+
+}  // namespace orlix::platform
