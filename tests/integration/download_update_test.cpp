@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -77,6 +78,14 @@ void expect_download_events(const std::vector<test::RecordedEvent>& downloading,
         previous = e.payload["progress"].get<std::uint64_t>();
     }
     EXPECT_EQ(previous, size);
+}
+
+// What a run left in the staging directory, by name.
+std::vector<std::string> staged_names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir / ".patch_tmp")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void install_version(const fs::path& dir, const std::string& version, const std::string& manifest) {
@@ -181,7 +190,7 @@ TEST(DownloadUpdate, NotFoundLeavesStagingWithoutAStagedFile) {
     ASSERT_FALSE(run.outcome.ok());
     EXPECT_EQ(run.outcome.error(), "HTTP 404 Not Found fetching " + store.url() + "/windows/1.0.0.base.zip");
     EXPECT_TRUE(fs::is_directory(dir / ".patch_tmp"));
-    EXPECT_FALSE(fs::exists(dir / ".patch_tmp" / "1.0.0.zip"));
+    EXPECT_EQ(staged_names(dir.path()), std::vector<std::string>{}) << "nothing staged, and no lock file left behind";
     EXPECT_EQ(run.events.lines().size(), 1u) << "no error event, only the metadata one";
 }
 
@@ -227,6 +236,7 @@ TEST(DownloadUpdate, DroppedConnectionKeepsThePartAndTheNextRunStartsOver) {
         ASSERT_FALSE(run.outcome.ok());
         EXPECT_EQ(run.outcome.error(), "request or response body error for url (" + store.url() + "/windows/1.0.0.base.zip)");
         EXPECT_EQ(fs::file_size(dir / ".patch_tmp" / "1.0.0.zip"), sent) << "every byte received is on disk";
+        EXPECT_EQ(staged_names(dir.path()), std::vector<std::string>{"1.0.0.zip"});
         EXPECT_FALSE(fs::exists(dir / "version.txt"));
     }
     store.put_archive("1.0.0.base.zip", archive);
@@ -321,13 +331,25 @@ TEST(DownloadUpdate, ForeignDirectoryIsRefusedBeforeAnything) {
 }
 
 TEST(DownloadUpdate, StagingDirectoryThatCannotBeMadeFailsWithTheSystemText) {
-    ContentStore store;
-    TempDir dir;
-    write_file(dir / "file", "x");
-    UpdateRun run(store.settings(), dir / "file");
-    ASSERT_FALSE(run.outcome.ok());
-    EXPECT_EQ(run.outcome.error(), "Not a directory (os error 20)");
-    EXPECT_TRUE(run.events.events().empty());
+    struct Case {
+        const char* file;         // a file put where the run needs a directory
+        const char* install_dir;  // relative to the temporary directory
+        const char* text;
+    };
+    const Case cases[] = {
+        {"file", "file", "Not a directory (os error 20)"},
+        {"game/.patch_tmp", "game", "File exists (os error 17)"},
+    };
+    for (const Case& c : cases) {
+        ContentStore store;
+        TempDir dir;
+        write_file(dir / c.file, "x");
+        UpdateRun run(store.settings(), dir / c.install_dir);
+        ASSERT_FALSE(run.outcome.ok()) << c.file;
+        EXPECT_EQ(run.outcome.error(), c.text) << c.file;
+        EXPECT_TRUE(run.events.events().empty()) << c.file;
+        EXPECT_TRUE(store.requested_paths().empty()) << c.file;
+    }
 }
 
 TEST(DownloadUpdate, ThroughInvoke) {

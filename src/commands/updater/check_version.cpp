@@ -1,5 +1,6 @@
 #include "commands/updater/check_version.hpp"
 
+#include "app/utf8_path.hpp"
 #include "commands/updater/catalogue_fetch.hpp"
 #include "commands/updater/installed_version.hpp"
 
@@ -25,7 +26,7 @@ VersionCheckResult decide_version_status(const std::string& local, const Version
 }
 
 Result<VersionCheckResult> check_version(const Settings& settings, const std::string& install_dir) {
-    const std::string local = read_local_version(install_dir);
+    const std::string local = read_local_version(utf8_path(install_dir));
     auto history = fetch_version_history(settings);
     if (!history) return history.failure();
     return decide_version_status(local, *history);

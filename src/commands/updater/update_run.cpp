@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "app/os_error.hpp"
 #include "commands/updater/archive_download.hpp"
 #include "commands/updater/catalogue_fetch.hpp"
 #include "commands/updater/install_archive.hpp"
@@ -52,18 +51,19 @@ void finish_run(const fs::path& staging_dir, platform::DirLock& lock, std::strin
     emit_progress(context.events, done_progress(latest_version));
 }
 
-}  // namespace
+// A failed run leaves the staging directory with what it downloaded, and
+// nothing of the run's own: the lock file goes while it is still held (a run
+// that locked the old file meanwhile notices that its name is gone).
+void abandon_run(const fs::path& staging_dir, platform::DirLock& lock) {
+    std::error_code ignored;
+    fs::remove(staging_dir / update_lock_file_name, ignored);
+    lock.release();
+}
 
-Status download_update(const fs::path& install_dir, const CommandContext& context) {
-    if (auto guarded = check_install_directory(install_dir); !guarded) return guarded;
-
-    const fs::path staging_dir = install_dir / staging_directory_name;
-    std::error_code error;
-    fs::create_directories(staging_dir, error);
-    if (error) return fail(os_error_text(error));
-    auto lock = lock_staging_directory(staging_dir);
-    if (!lock) return lock.failure();
-
+// Everything after the lock is taken: the catalogue, the plan and each of its
+// archives. Answers the catalogue's latestVersion for the "done" event.
+Result<std::string> install_latest(const fs::path& install_dir, const fs::path& staging_dir,
+                                   const CommandContext& context) {
     emit_progress(context.events, metadata_progress());
     auto history = fetch_version_history(context.settings);
     if (!history) return history.failure();
@@ -71,10 +71,28 @@ Status download_update(const fs::path& install_dir, const CommandContext& contex
 
     for (const PlanItem& item : plan_update(installed, *history, context.settings.content_url)) {
         if (auto installed_item = install_plan_item(item, install_dir, staging_dir, context); !installed_item) {
-            return installed_item;
+            return installed_item.failure();
         }
     }
-    finish_run(staging_dir, *lock, history->latest_version, context);
+    return std::move(history->latest_version);
+}
+
+}  // namespace
+
+Status download_update(const fs::path& install_dir, const CommandContext& context) {
+    if (auto guarded = check_install_directory(install_dir); !guarded) return guarded;
+
+    const fs::path staging_dir = install_dir / staging_directory_name;
+    if (auto made = platform::create_directories(staging_dir); !made) return made;
+    auto lock = lock_staging_directory(staging_dir);
+    if (!lock) return lock.failure();
+
+    auto latest = install_latest(install_dir, staging_dir, context);
+    if (!latest) {
+        abandon_run(staging_dir, *lock);
+        return latest.failure();
+    }
+    finish_run(staging_dir, *lock, *latest, context);
     return Ok{};
 }
 
