@@ -66,6 +66,36 @@ bool is_usable_url(const std::string& url) {
     return parsed && curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
 }
 
+// Characters that a URL cannot carry as they are (a blank, quotes, angle
+// brackets, bytes outside ASCII) are percent-encoded in the path and query, as
+// URL parsers do; libcurl would otherwise refuse a blank outright. A catalogue
+// version is put into archive URLs as it is spelled, blanks included.
+bool needs_percent_encoding(unsigned char c) {
+    return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}' || c >= 0x80;
+}
+
+std::string url_for_transfer(const std::string& url) {
+    const auto scheme_end = url.find("://");
+    if (scheme_end == std::string::npos) return url;
+    const auto path_start = url.find('/', scheme_end + 3);
+    if (path_start == std::string::npos) return url;
+    const auto fragment = std::min(url.find('#', path_start), url.size());
+    std::string out = url.substr(0, path_start);
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (std::size_t i = path_start; i < fragment; ++i) {
+        const auto c = static_cast<unsigned char>(url[i]);
+        if (!needs_percent_encoding(c)) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        out.push_back('%');
+        out.push_back(hex[c >> 4]);
+        out.push_back(hex[c & 0x0F]);
+    }
+    out.append(url, fragment, std::string::npos);
+    return out;
+}
+
 struct Exchange {
     const StreamHandlers* handlers = nullptr;
     ResponseHead head;
@@ -147,7 +177,8 @@ bool is_valid_header_value(std::string_view value) {
 
 HttpResult<ResponseHead> stream(const Request& request, const ClientOptions& options, const StreamHandlers& handlers) {
     ensure_curl_initialised();
-    if (!is_usable_url(request.url)) return builder_error();
+    const std::string transfer_url = url_for_transfer(request.url);
+    if (!is_usable_url(transfer_url)) return builder_error();
     for (const auto& [name, value] : request.headers) {
         if (!is_valid_header_value(value) || !is_valid_header_value(name)) return builder_error();
     }
@@ -177,7 +208,7 @@ HttpResult<ResponseHead> stream(const Request& request, const ClientOptions& opt
     if (request.method == Method::Post && !has_content_type) append_header("Content-Type:");
     append_header("Expect:");
 
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(c, CURLOPT_URL, transfer_url.c_str());
     const char* protocols = options.schemes == Schemes::HttpsOnly ? "https" : "http,https";
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);

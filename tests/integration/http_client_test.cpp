@@ -137,5 +137,15 @@ TEST(HttpClient, UnusableUrlIsABuilderErrorAndSendsNothing) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+TEST(HttpClient, BlanksAndNonAsciiInThePathAreSentPercentEncoded) {
+    // The text of the URL is the caller's; only what goes on the wire is encoded.
+    const auto server = scripted_server();
+    const std::string path = "/windows/1 0+b \xC3\xA9\"<{x}>.base.zip";
+    auto response = fetch({Method::Get, server.url() + path, {}, std::nullopt}, trusting(server));
+    ASSERT_TRUE(response.ok()) << response.error().text;
+    EXPECT_EQ(response.value().head.status, 404);
+    EXPECT_EQ(server.requests().back().path, path);
+}
+
 }  // namespace
 }  // namespace orlix::net
