@@ -7,9 +7,11 @@
 namespace orlix::updater {
 namespace {
 
+using namespace std::string_view_literals;
+
 struct ParseCase {
     const char* name;
-    const char* body;
+    std::string_view body;
     bool accepted;
 };
 
@@ -40,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"entry_missing_type", R"({"latestVersion":"1","currentBase":"1","versions":[{"version":"1"}]})", false},
         ParseCase{"previous_null", R"({"latestVersion":"1","currentBase":"1","versions":[{"version":"1","type":"patch","previousVersion":null}]})", false},
         ParseCase{"entry_not_object", R"({"latestVersion":"1","currentBase":"1","versions":["1"]})", false},
+        ParseCase{"byte_order_mark", "\xEF\xBB\xBF{\"latestVersion\":\"1\",\"currentBase\":\"1\",\"versions\":[]}", false},
+        ParseCase{"nul_after_document", "{\"latestVersion\":\"1\",\"currentBase\":\"1\",\"versions\":[]}\0"sv, false},
         ParseCase{"trailing_text", R"({"latestVersion":"1","currentBase":"1","versions":[]} x)", false},
         ParseCase{"repeated_member", R"({"latestVersion":"1","latestVersion":"2","currentBase":"1","versions":[]})", false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/json.hpp"
+#include "app/json_text_check.hpp"
 #include "net/http_client.hpp"
 
 namespace orlix::updater {
@@ -26,6 +27,7 @@ bool read_entry(const Json& value, VersionEntry& entry) {
 
 Result<VersionHistory> parse_version_history(std::string_view body) {
     const auto decode_failure = fail(net::decode_error().text);
+    if (find_non_json_byte(body)) return decode_failure;
     auto parsed = parse_json(body);
     if (!parsed || !parsed->is_object()) return decode_failure;
     const Json& document = *parsed;
