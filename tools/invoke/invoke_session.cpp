@@ -7,6 +7,7 @@
 #include "app/app.hpp"
 #include "app/event_sink.hpp"
 #include "app/settings.hpp"
+#include "platform/private_stdout.hpp"
 
 namespace orlix::invoke {
 namespace {
@@ -14,22 +15,25 @@ namespace {
 // Prints every event as one line, in the order emit was called.
 class PrintingEventSink final : public EventSink {
 public:
+    explicit PrintingEventSink(std::FILE* out) : m_out(out) {}
+
     void emit(std::string_view event, std::string payload_json) override {
         std::lock_guard lock(m_mutex);
         std::string line = "{\"event\":" + to_compact_json(Json(std::string(event))) + ",\"payload\":" + payload_json + "}\n";
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fflush(stdout);
+        std::fwrite(line.data(), 1, line.size(), m_out);
+        std::fflush(m_out);
     }
 
     void print_outcome(const Result<std::string>& outcome) {
         std::lock_guard lock(m_mutex);
         const std::string line = outcome ? "{\"ok\":" + outcome.value() + "}\n"
                                          : "{\"err\":" + to_compact_json(Json(outcome.error())) + "}\n";
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fflush(stdout);
+        std::fwrite(line.data(), 1, line.size(), m_out);
+        std::fflush(m_out);
     }
 
 private:
+    std::FILE* m_out;
     std::mutex m_mutex;
 };
 
@@ -49,7 +53,10 @@ private:
 }  // namespace
 
 int run_command(const std::string& command, Json args) {
-    PrintingEventSink events;
+    // A started game inherits standard error instead, so its output cannot
+    // break the one-JSON-line-each contract of stdout.
+    const platform::OutputStream private_out = platform::make_stdout_private();
+    PrintingEventSink events(private_out ? private_out.get() : stdout);
     plugins::EventListeners listeners;
     HeadlessHost host;
     App app(load_settings_from_process_environment(), AppParts{events, listeners, host, host});
