@@ -3,10 +3,13 @@ service, the news, the content store and the self-update host."""
 
 import base64
 import io
+import re
 import signal
+import ssl
 import subprocess
 import time
 import unittest
+import urllib.request
 import zipfile
 from pathlib import Path
 
@@ -189,6 +192,21 @@ class ServicesTest(unittest.TestCase):
         for text in (self.services.account_url, self.services.content_url, self.services.update_url,
                      DEMO_EMAIL, DEMO_PASSWORD, "ORLIX_CA_FILE=" + self.services.ca_file):
             self.assertIn(text, out)
+
+    def test_trusted_file_holds_the_servers_own_certificate_and_its_ca(self):
+        # The web view accepts only a certificate it was given for the host, not
+        # one a given CA signed; the backend needs the chain to the CA.
+        trusted = Path(self.services.ca_file).read_text()
+        self.assertNotIn("PRIVATE KEY", trusted)
+        pems = re.findall(r"-----BEGIN CERTIFICATE-----.+?-----END CERTIFICATE-----\n", trusted, re.S)
+        self.assertEqual(len(pems), 2)
+        for url in (self.services.account_url, self.services.content_url, self.services.update_url):
+            port = int(url.split(":")[2].split("/")[0])
+            served = ssl.get_server_certificate(("127.0.0.1", port))
+            self.assertEqual(ssl.PEM_cert_to_DER_cert(served), ssl.PEM_cert_to_DER_cert(pems[0]), url)
+        ca_only = ssl.create_default_context(cafile=str(self.services.data_dir / "ca.pem"))
+        with urllib.request.urlopen(self.services.account_url + "/api/news", context=ca_only, timeout=30) as reply:
+            self.assertEqual(reply.status, 200)
 
 
 class UpdatePublishingTest(unittest.TestCase):

@@ -2,8 +2,10 @@
 display, a private home (local storage, credential store), the development
 services, and WebKitWebDriver starting the launcher with automation on."""
 
+import json
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -18,6 +20,48 @@ SHOTS = REPO / "build" / "e2e-shots"
 LAUNCHER = BIN / "Launcher"
 
 
+class SessionBus:
+    """A private D-Bus session bus with a Secret Service (gnome-keyring) whose
+    login keyring is unlocked, kept under `home`: the launcher's session store
+    lives here across its restarts, and the user's own keyring is never touched."""
+
+    def __init__(self, home, runtime_dir):
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.bus.stdout.readline().strip()
+        if not self.address:
+            raise RuntimeError("dbus-daemon did not start")
+        self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address, "XDG_RUNTIME_DIR": str(runtime_dir)}
+        keyring_env = dict(os.environ, HOME=str(home), XDG_DATA_HOME=str(home / ".local" / "share"), **self.env)
+        self.keyring = subprocess.Popen(["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
+                                        env=keyring_env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.keyring.stdin.write(b"orlix-e2e-keyring")
+        self.keyring.stdin.close()
+        deadline = time.monotonic() + 20
+        while not self.has_secret_service():
+            if self.keyring.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("gnome-keyring-daemon did not take the Secret Service name")
+            time.sleep(0.1)
+
+    def has_secret_service(self):
+        answer = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                                 "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"],
+                                env=dict(os.environ, **self.env), capture_output=True, text=True)
+        return "boolean true" in answer.stdout
+
+    def stop(self):
+        for process in (self.keyring, self.bus):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.bus.stdout.close()
+
+
 class LauncherWorld:
     def __init__(self):
         self.tmp = tempfile.TemporaryDirectory(prefix="orlix-e2e-")
@@ -25,11 +69,13 @@ class LauncherWorld:
         self.home = self.root / "home"
         self.tmpdir = self.root / "tmp"
         self.game_log = self.root / "launches.log"
-        for d in (self.home, self.tmpdir):
-            d.mkdir()
+        self.runtime_dir = self.root / "run"
+        for d in (self.home, self.tmpdir, self.runtime_dir):
+            d.mkdir(mode=0o700)
         self.content = make_sample_game(self.root / "content", "--pad-kib", "1024")
         self.services = None
         self.xvfb = Xvfb()
+        self.bus = SessionBus(self.home, self.runtime_dir)
         self.driver = None
         self.session = None
 
@@ -56,6 +102,7 @@ class LauncherWorld:
     def environment(self):
         env = dict(os.environ)
         env.update(self.services.env)
+        env.update(self.bus.env)
         env.update({
             "DISPLAY": self.xvfb.display,
             "ORLIX_AUTOMATION": "1",
@@ -86,9 +133,17 @@ class LauncherWorld:
             self.driver.quit()
             self.driver = None
 
+    def invoke(self, command, args=None):
+        """Runs build/bin/orlix-invoke in the launcher's environment (same
+        services, same keyring); returns its final line: {"ok": ...} or {"err": ...}."""
+        argv = [str(BIN / "orlix-invoke"), command] + ([json.dumps(args)] if args is not None else [])
+        done = subprocess.run(argv, env=self.environment(), capture_output=True, text=True, timeout=60)
+        return json.loads(done.stdout.splitlines()[-1])
+
     def close(self):
         self.stop_launcher()
         self.stop_services()
+        self.bus.stop()
         self.xvfb.stop()
         self.tmp.cleanup()
 

@@ -8,8 +8,8 @@ import sys
 import time
 from pathlib import Path
 
-from devservices import DEMO_EMAIL, DEMO_PASSWORD, make_sample_game
-from launcher_world import LauncherWorld, Road, fresh_shots_dir
+from launcher_world import LauncherWorld, Road, fresh_shots_dir  # noqa: I001 (sets the import path)
+from devservices import DEMO_EMAIL, DEMO_PASSWORD
 
 # Archives go out at this pace so the progress display visibly moves.
 THROTTLE = "600000"
@@ -103,6 +103,8 @@ def main():
             world.session.wait_for(lambda: len(world.session.find_all(".news-preview")) >= 5, 30, what="news previews")
             player.wait_button("Download")
             assert player.status_line() == "Not installed", player.status_line()
+            stored = world.session.wait_for(lambda: world.invoke("load_token").get("ok"), 15, what="the stored session")
+            assert stored["username"] == DEMO_EMAIL, stored
 
         def download_installs_base_with_moving_progress():
             world.session.click_css(".play-button")

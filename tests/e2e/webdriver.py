@@ -106,7 +106,9 @@ class Session:
         return self.call("GET", f"/element/{element}/text")
 
     def texts(self, css):
-        return [self.text(e) for e in self.find_all(css)]
+        """The text content of every match, as the page holds it (not as styled:
+        a button drawn in capitals still reads "Download")."""
+        return self.execute("return Array.from(document.querySelectorAll(arguments[0]), (e) => e.textContent);", css)
 
     def page_text(self):
         return self.execute("return document.body ? document.body.innerText : '';")

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 
@@ -25,7 +26,10 @@ constexpr long kCaLifetime = 10 * 365 * kDay;
 constexpr long kServerLifetime = 365 * kDay;
 
 CertificateFiles files_in(const std::filesystem::path& directory) {
-    return {directory / "ca.pem", directory / "server.pem", directory / "server-key.pem"};
+    return {.ca_certificate = directory / "ca.pem",
+            .server_certificate = directory / "server.pem",
+            .server_key = directory / "server-key.pem",
+            .launcher_trust = directory / "launcher-trust.pem"};
 }
 
 Status add_extension(X509* cert, X509* issuer, int nid, const char* value) {
@@ -67,6 +71,18 @@ Status write_pem(const std::filesystem::path& path, X509* cert, EVP_PKEY* key, S
     return Ok{};
 }
 
+// Public certificates only, one after another.
+Status write_pem(const std::filesystem::path& path, std::initializer_list<X509*> certificates) {
+    const mode_t old_mask = ::umask(022);
+    File file(std::fopen(path.c_str(), "wb"));
+    ::umask(old_mask);
+    if (!file) return fail("cannot write " + path.string());
+    for (X509* cert : certificates) {
+        if (PEM_write_X509(file.get(), cert) != 1) return fail("cannot write " + path.string());
+    }
+    return Ok{};
+}
+
 bool valid_for_another_day(const std::filesystem::path& certificate) {
     File file(std::fopen(certificate.c_str(), "rb"));
     if (!file) return false;
@@ -79,7 +95,7 @@ bool valid_for_another_day(const std::filesystem::path& certificate) {
 bool usable(const CertificateFiles& files) {
     std::error_code ec;
     return std::filesystem::exists(files.ca_certificate, ec) && std::filesystem::exists(files.server_key, ec) &&
-           valid_for_another_day(files.server_certificate);
+           std::filesystem::exists(files.launcher_trust, ec) && valid_for_another_day(files.server_certificate);
 }
 
 Status make_certificates(const CertificateFiles& files) {
@@ -114,6 +130,7 @@ Status make_certificates(const CertificateFiles& files) {
     // The CA key is not kept: a new server certificate comes with a new CA.
     if (auto written = write_pem(files.server_key, nullptr, server_key.get(), Secret::Yes); !written) return written;
     if (auto written = write_pem(files.server_certificate, server.get(), nullptr, Secret::No); !written) return written;
+    if (auto written = write_pem(files.launcher_trust, {server.get(), ca.get()}); !written) return written;
     return write_pem(files.ca_certificate, ca.get(), nullptr, Secret::No);
 }
 

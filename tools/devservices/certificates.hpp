@@ -1,7 +1,7 @@
 #pragma once
 // The development services' own certificate authority and the server
 // certificate for 127.0.0.1 and localhost that it signs. Made on first start and
-// kept in the data directory, so the launcher can trust one stable CA file.
+// kept in the data directory, so the launcher can trust one stable file.
 
 #include <filesystem>
 
@@ -10,9 +10,13 @@
 namespace orlix::devservices {
 
 struct CertificateFiles {
-    std::filesystem::path ca_certificate;  // hand this to the launcher as ORLIX_CA_FILE
+    std::filesystem::path ca_certificate;
     std::filesystem::path server_certificate;
     std::filesystem::path server_key;
+    // The server certificate followed by the CA: hand this to the launcher as
+    // ORLIX_CA_FILE. The backend verifies the chain up to the CA; the web view
+    // only accepts the server's own certificate, so the file must hold both.
+    std::filesystem::path launcher_trust;
 };
 
 enum class CertificateOrigin { Reused, Made };

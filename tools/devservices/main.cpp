@@ -36,7 +36,7 @@ int refuse(const std::string& message) {
 void print_banner(const Options& options, const Certificates& certificates, const DemoAccount& account,
                   const OriginServer& account_origin, const OriginServer& content_origin,
                   const OriginServer& update_origin, const ContentStore& content) {
-    const std::string ca = certificates.files.ca_certificate.string();
+    const std::string ca = certificates.files.launcher_trust.string();
     const char* ca_note = certificates.origin == CertificateOrigin::Made ? "made now" : "kept from an earlier start";
     const std::string content_note = content.has_catalogue()
                                          ? "from " + options.content_dir.string()
@@ -56,7 +56,7 @@ void print_banner(const Options& options, const Certificates& certificates, cons
     if (options.stall_after > 0)
         std::printf("  Archives stall after %llu bytes\n", static_cast<unsigned long long>(options.stall_after));
     std::printf("\n  Demo account            %s  /  %s\n", account.email.c_str(), account.password.c_str());
-    std::printf("  CA certificate          %s   (%s)\n\n", ca.c_str(), ca_note);
+    std::printf("  Certificates to trust   %s   (%s)\n\n", ca.c_str(), ca_note);
     std::printf("Point the launcher at them:\n");
     std::printf("  export ORLIX_CA_FILE=%s\n", ca.c_str());
     std::printf("  export ORLIX_ACCOUNT_URL=%s\n", account_origin.url().c_str());
