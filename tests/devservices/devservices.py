@@ -72,6 +72,10 @@ class DevServices:
     def output(self):
         return self.output_path.read_text() if self.output_path.exists() else ""
 
+    def log_count(self, text):
+        """How many request log lines so far contain `text` ("GET /windows/")."""
+        return sum(text in line for line in self.output().splitlines() if line.startswith("["))
+
     def stop(self, timeout=15):
         """Sends Ctrl-C and returns the exit status."""
         if self.process is None or self.process.poll() is not None:

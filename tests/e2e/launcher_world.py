@@ -5,6 +5,7 @@ services, and WebKitWebDriver starting the launcher with automation on."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -14,6 +15,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "devservices"))
 
 from devservices import BIN, REPO, DevServices, make_sample_game  # noqa: E402
+import framebuffer  # noqa: E402
 from webdriver import Driver, Xvfb  # noqa: E402
 
 SHOTS = REPO / "build" / "e2e-shots"
@@ -70,14 +72,18 @@ class LauncherWorld:
         self.tmpdir = self.root / "tmp"
         self.game_log = self.root / "launches.log"
         self.runtime_dir = self.root / "run"
-        for d in (self.home, self.tmpdir, self.runtime_dir):
+        self.framebuffer = self.root / "framebuffer"
+        for d in (self.home, self.tmpdir, self.runtime_dir, self.framebuffer):
             d.mkdir(mode=0o700)
         self.content = make_sample_game(self.root / "content", "--pad-kib", "1024")
         self.services = None
-        self.xvfb = Xvfb()
+        self.xvfb = Xvfb(framebuffer_dir=self.framebuffer)
         self.bus = SessionBus(self.home, self.runtime_dir)
         self.driver = None
         self.session = None
+        self.adopted = []
+        # A step may take extra screenshots of moments inside it; the road sets this.
+        self.shoot = lambda name: None
 
     # -- services ---------------------------------------------------------
 
@@ -118,12 +124,24 @@ class LauncherWorld:
         env.pop("WAYLAND_DISPLAY", None)
         return env
 
-    def start_launcher(self):
-        """Starts the launcher (a new process) through a new WebDriver session."""
+    def start_launcher(self, binary=LAUNCHER, **settings):
+        """Starts the launcher (a new process) through a new WebDriver session;
+        `settings` override its environment (ORLIX_ACCOUNT_URL=...)."""
         self.stop_launcher()
-        self.driver = Driver(self.environment(), self.root / "webdriver.log")
-        self.session = self.driver.start_session(LAUNCHER)
+        env = self.environment()
+        env.update(settings)
+        self.driver = Driver(env, self.root / "webdriver.log")
+        self.session = self.driver.start_session(binary)
         return self.session
+
+    def let_go_of_launcher(self):
+        """For a launcher that left WebDriver's hands (it restarted itself):
+        screenshots come from the display from now on."""
+        self.session = None
+
+    def adopt(self, pids):
+        """Processes the world ends when it closes (a launcher that restarted itself)."""
+        self.adopted.extend(pids)
 
     def stop_launcher(self):
         if self.session:
@@ -141,11 +159,28 @@ class LauncherWorld:
         return json.loads(done.stdout.splitlines()[-1])
 
     def close(self):
+        for pid in self.adopted:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
         self.stop_launcher()
         self.stop_services()
         self.bus.stop()
         self.xvfb.stop()
         self.tmp.cleanup()
+
+
+def wait_until(predicate, what, timeout=60, interval=0.1):
+    """Polls `predicate` until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(interval)
 
 
 def fresh_shots_dir():
@@ -162,6 +197,7 @@ class Road:
         self.world = world
         self.timings = []
         self.shots = []
+        world.shoot = self.shoot
 
     def step(self, name, action):
         started = time.monotonic()
@@ -177,11 +213,12 @@ class Road:
         print(f"  ok  {elapsed:6.2f}s  {name}", flush=True)
 
     def shoot(self, name):
-        if not self.world.session:
-            return
         path = SHOTS / f"{len(self.shots) + 1:02d}-{name}.png"
         try:
-            self.world.session.screenshot(path)
+            if self.world.session:
+                self.world.session.screenshot(path)
+            else:
+                framebuffer.capture(self.world.framebuffer, path)
             self.shots.append(path)
         except Exception as error:  # a screenshot must not hide the step's own outcome
             print(f"  (no screenshot for {name}: {error})", flush=True)

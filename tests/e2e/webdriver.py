@@ -159,9 +159,12 @@ class Session:
 class Xvfb:
     """A private X display for the launcher's window."""
 
-    def __init__(self, size="1280x800x24"):
+    def __init__(self, size="1280x800x24", framebuffer_dir=None):
+        """With `framebuffer_dir`, the screen is also kept there as an XWD file."""
         read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
+        extra = ["-fbdir", str(framebuffer_dir)] if framebuffer_dir else []
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp",
+                                         *extra],
                                         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
