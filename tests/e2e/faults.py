@@ -43,8 +43,7 @@ def fault_steps(world, player):
         # The page's first check of the previous directory must be over before
         # the directory changes: an automatic update it starts reads the
         # directory when it starts, and would otherwise run in the new one.
-        world.session.wait_for(lambda: player.status_line() not in ("", "Checking for updates…"), 30,
-                               what="the first check")
+        world.session.wait_for(player.checked, 30, what="the first check")
         seen = player.reload_with_settings(directory)
         assert seen[-1] == "home", seen
         player.wait_for_frames()

@@ -29,6 +29,12 @@ class Player:
     def status_is_error(self):
         return bool(self.page.find_all(".status-line.status-error"))
 
+    def checked(self):
+        """The home screen's first check is over: a status or a running download is shown."""
+        if self.page.find_all(".progress"):
+            return True
+        return self.status_line() not in ("", "Checking for updates…")
+
     def button(self):
         return self.first(".play-button")
 
