@@ -58,7 +58,7 @@ def launcher_update_steps(world, player):
         # The process replaces its own program, so WebDriver loses it here.
         world.let_go_of_launcher()
         wait_until(lambda: installed.read_bytes() == newer.read_bytes(), "the installed launcher replaced")
-        world.adopt(wait_until(lambda: processes_running(installed), "the newer launcher running"))
+        wait_until(lambda: processes_running(installed), "the newer launcher running")
         # Its page came up and made the start-up update check of its own.
         wait_until(lambda: world.services.log_count("GET /update.json") > checks, "the newer page's update check")
         assert os.access(installed, os.X_OK)

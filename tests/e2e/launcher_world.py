@@ -81,7 +81,6 @@ class LauncherWorld:
         self.bus = SessionBus(self.home, self.runtime_dir)
         self.driver = None
         self.session = None
-        self.adopted = []
         # A step may take extra screenshots of moments inside it; the road sets this.
         self.shoot = lambda name: None
 
@@ -139,9 +138,17 @@ class LauncherWorld:
         screenshots come from the display from now on."""
         self.session = None
 
-    def adopt(self, pids):
-        """Processes the world ends when it closes (a launcher that restarted itself)."""
-        self.adopted.extend(pids)
+    def programs_running_from_root(self):
+        """Ids of processes whose program lies in this world's directory (a
+        launcher copy that restarted itself, outside WebDriver's hands)."""
+        found = []
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and os.readlink(entry / "exe").startswith(str(self.root) + "/"):
+                    found.append(int(entry.name))
+            except OSError:
+                continue
+        return found
 
     def stop_launcher(self):
         if self.session:
@@ -159,7 +166,7 @@ class LauncherWorld:
         return json.loads(done.stdout.splitlines()[-1])
 
     def close(self):
-        for pid in self.adopted:
+        for pid in self.programs_running_from_root():
             try:
                 os.kill(pid, signal.SIGTERM)
             except ProcessLookupError:
