@@ -1,5 +1,6 @@
 #include "app/json.hpp"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -9,7 +10,11 @@ std::string to_compact_json(const Json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-Result<Json> parse_json(std::string_view text) {
+namespace {
+
+// `checked` says whether a repeat of a member name rejects the document.
+template <typename Checked>
+Result<Json> parse_checking_repeats(std::string_view text, Checked checked) {
     // One set of member names per open object; a repeat rejects the document.
     std::vector<std::set<std::string>> open_objects;
     std::string repeated;
@@ -20,7 +25,8 @@ Result<Json> parse_json(std::string_view text) {
                 if (!open_objects.empty()) open_objects.pop_back();
                 break;
             case Json::parse_event_t::key:
-                if (!open_objects.empty() && !open_objects.back().insert(parsed.get<std::string>()).second && repeated.empty()) {
+                if (!open_objects.empty() && !open_objects.back().insert(parsed.get<std::string>()).second &&
+                    repeated.empty() && checked(parsed.get<std::string>())) {
                     repeated = parsed.get<std::string>();
                 }
                 break;
@@ -35,6 +41,18 @@ Result<Json> parse_json(std::string_view text) {
     } catch (const Json::exception& error) {
         return fail(error.what());
     }
+}
+
+}  // namespace
+
+Result<Json> parse_json(std::string_view text) {
+    return parse_checking_repeats(text, [](const std::string&) { return true; });
+}
+
+Result<Json> parse_json(std::string_view text, std::initializer_list<std::string_view> read_members) {
+    return parse_checking_repeats(text, [read_members](const std::string& name) {
+        return std::find(read_members.begin(), read_members.end(), name) != read_members.end();
+    });
 }
 
 std::string describe_unexpected(const Json& value) {

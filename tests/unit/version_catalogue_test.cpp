@@ -31,6 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{"minimal", R"({"latestVersion":"1.0","currentBase":"1.0","versions":[]})", true},
         ParseCase{"unknown_members_ignored", R"({"latestVersion":"1","currentBase":"1","versions":[{"version":"1","type":"base","x":5}],"extra":[1]})", true},
+        ParseCase{"unknown_member_repeated", R"({"note":1,"latestVersion":"1","note":2,"currentBase":"1","versions":[{"version":"1","x":0,"type":"base","x":1}]})", true},
         ParseCase{"previous_missing", R"({"latestVersion":"1","currentBase":"1","versions":[{"version":"1","type":"base"}]})", true},
         ParseCase{"html_page", "<html><body>404 Not Found</body></html>", false},
         ParseCase{"empty_body", "", false},
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"byte_order_mark", "\xEF\xBB\xBF{\"latestVersion\":\"1\",\"currentBase\":\"1\",\"versions\":[]}", false},
         ParseCase{"nul_after_document", "{\"latestVersion\":\"1\",\"currentBase\":\"1\",\"versions\":[]}\0"sv, false},
         ParseCase{"trailing_text", R"({"latestVersion":"1","currentBase":"1","versions":[]} x)", false},
-        ParseCase{"repeated_member", R"({"latestVersion":"1","latestVersion":"2","currentBase":"1","versions":[]})", false}),
+        ParseCase{"repeated_member", R"({"latestVersion":"1","latestVersion":"2","currentBase":"1","versions":[]})", false},
+        ParseCase{"repeated_entry_member", R"({"latestVersion":"1","currentBase":"1","versions":[{"version":"1","type":"base","type":"patch"}]})", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 VersionHistory catalogue(std::string latest, std::string base, std::vector<VersionEntry> entries) {

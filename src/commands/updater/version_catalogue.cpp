@@ -28,7 +28,8 @@ bool read_entry(const Json& value, VersionEntry& entry) {
 Result<VersionHistory> parse_version_history(std::string_view body) {
     const auto decode_failure = fail(net::decode_error().text);
     if (find_non_json_byte(body)) return decode_failure;
-    auto parsed = parse_json(body);
+    // Keys the catalogue does not list are ignored, repeats of them included.
+    auto parsed = parse_json(body, {"latestVersion", "currentBase", "versions", "version", "type", "previousVersion"});
     if (!parsed || !parsed->is_object()) return decode_failure;
     const Json& document = *parsed;
 
