@@ -1,5 +1,7 @@
 #include "app/text_encoding.hpp"
 
+#include "app/utf8.hpp"
+
 namespace orlix::text {
 namespace {
 
@@ -8,36 +10,10 @@ constexpr char32_t replacement = 0xFFFD;
 // Decodes the code point at text[pos] and advances pos; a malformed sequence
 // yields U+FFFD and advances by one byte.
 char32_t next_code_point(std::string_view text, std::size_t& pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const std::uint8_t lead = byte(pos);
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    }
-    std::size_t length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) length = 2, cp = lead & 0x1F, minimum = 0x80;
-    else if ((lead & 0xF0) == 0xE0) length = 3, cp = lead & 0x0F, minimum = 0x800;
-    else if ((lead & 0xF8) == 0xF0) length = 4, cp = lead & 0x07, minimum = 0x10000;
-    if (length == 0 || pos + length > text.size()) {
-        ++pos;
-        return replacement;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const std::uint8_t next = byte(pos + i);
-        if ((next & 0xC0) != 0x80) {
-            ++pos;
-            return replacement;
-        }
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++pos;
-        return replacement;
-    }
-    pos += length;
-    return cp;
+    const long cp = utf8::decode(text, pos);
+    if (cp >= 0) return static_cast<char32_t>(cp);
+    ++pos;
+    return replacement;
 }
 
 void append_utf8(std::string& out, char32_t cp) {

@@ -5,7 +5,14 @@
 namespace orlix::utf8 {
 namespace {
 
-// Decodes the code point at text[pos], advancing pos; returns -1 when malformed.
+bool is_whitespace(long cp) {
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+           cp == 0x3000;
+}
+
+}  // namespace
+
 long decode(std::string_view text, std::size_t& pos) {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
     const std::uint8_t lead = byte(pos);
@@ -30,14 +37,6 @@ long decode(std::string_view text, std::size_t& pos) {
     pos += length;
     return cp;
 }
-
-bool is_whitespace(long cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-           cp == 0x3000;
-}
-
-}  // namespace
 
 bool is_valid(std::string_view bytes) {
     std::size_t pos = 0;

@@ -6,6 +6,10 @@
 
 namespace orlix::utf8 {
 
+// Decodes the code point at text[pos] (pos < text.size()) and advances pos past
+// it; answers -1 and leaves pos alone when the sequence there is malformed.
+long decode(std::string_view text, std::size_t& pos);
+
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates).
 bool is_valid(std::string_view bytes);
 
