@@ -1,11 +1,11 @@
-# Outside libraries of the logic library, one block per concern.
+# Outside libraries of the floors, one block per concern.
 
 find_package(nlohmann_json REQUIRED)
-target_link_libraries(orlix_core PUBLIC nlohmann_json::nlohmann_json)
+target_link_libraries(orlix_base PUBLIC nlohmann_json::nlohmann_json)
 
 if(NOT WIN32)
   find_package(CURL REQUIRED)
-  target_link_libraries(orlix_core PUBLIC CURL::libcurl)
+  target_link_libraries(orlix_net PUBLIC CURL::libcurl)
 endif()
 
 # ZIP reader: stored and deflate always; every other method is a switch, its
@@ -25,51 +25,51 @@ function(orlix_zip_leave_out)
 endfunction()
 
 find_package(ZLIB REQUIRED)
-target_link_libraries(orlix_core PUBLIC ZLIB::ZLIB)
+target_link_libraries(orlix_zip PUBLIC ZLIB::ZLIB)
 if(ORLIX_ZIP_DEFLATE STREQUAL "isal")
   pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
-  target_link_libraries(orlix_core PUBLIC PkgConfig::ISAL)
-  target_compile_definitions(orlix_core PUBLIC ORLIX_ZIP_ISAL=1)
+  target_link_libraries(orlix_zip PUBLIC PkgConfig::ISAL)
+  target_compile_definitions(orlix_zip PUBLIC ORLIX_ZIP_ISAL=1)
   orlix_zip_leave_out(${zip_decoders}/deflate_zlib.cpp)
 else()
   orlix_zip_leave_out(${zip_decoders}/deflate_isal.cpp)
 endif()
 
-target_compile_definitions(orlix_core PUBLIC ORLIX_ZIP_DEFLATE64=$<BOOL:${ORLIX_ZIP_DEFLATE64}>)
+target_compile_definitions(orlix_zip PUBLIC ORLIX_ZIP_DEFLATE64=$<BOOL:${ORLIX_ZIP_DEFLATE64}>)
 if(NOT ORLIX_ZIP_DEFLATE64)
   orlix_zip_leave_out(${zip_decoders}/deflate64.cpp ${zip_decoders}/inflate64_huffman.cpp)
 endif()
 
-target_compile_definitions(orlix_core PUBLIC ORLIX_ZIP_BZIP2=$<BOOL:${ORLIX_ZIP_BZIP2}>)
+target_compile_definitions(orlix_zip PUBLIC ORLIX_ZIP_BZIP2=$<BOOL:${ORLIX_ZIP_BZIP2}>)
 if(ORLIX_ZIP_BZIP2)
   find_package(BZip2 REQUIRED)
-  target_link_libraries(orlix_core PUBLIC BZip2::BZip2)
+  target_link_libraries(orlix_zip PUBLIC BZip2::BZip2)
 else()
   orlix_zip_leave_out(${zip_decoders}/bzip2.cpp)
 endif()
 
-target_compile_definitions(orlix_core PUBLIC ORLIX_ZIP_LZMA=$<BOOL:${ORLIX_ZIP_LZMA}>)
+target_compile_definitions(orlix_zip PUBLIC ORLIX_ZIP_LZMA=$<BOOL:${ORLIX_ZIP_LZMA}>)
 if(ORLIX_ZIP_LZMA)
   pkg_check_modules(LZMA REQUIRED IMPORTED_TARGET liblzma)
-  target_link_libraries(orlix_core PUBLIC PkgConfig::LZMA)
+  target_link_libraries(orlix_zip PUBLIC PkgConfig::LZMA)
 else()
   orlix_zip_leave_out(${zip_decoders}/lzma.cpp ${zip_decoders}/xz.cpp ${zip_decoders}/lzma_stream.cpp)
 endif()
 
-target_compile_definitions(orlix_core PUBLIC ORLIX_ZIP_ZSTD=$<BOOL:${ORLIX_ZIP_ZSTD}>)
+target_compile_definitions(orlix_zip PUBLIC ORLIX_ZIP_ZSTD=$<BOOL:${ORLIX_ZIP_ZSTD}>)
 if(ORLIX_ZIP_ZSTD)
   pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
-  target_link_libraries(orlix_core PUBLIC PkgConfig::ZSTD)
+  target_link_libraries(orlix_zip PUBLIC PkgConfig::ZSTD)
 else()
   orlix_zip_leave_out(${zip_decoders}/zstd.cpp)
 endif()
 
 # Signature checks of launcher updates (Ed25519, BLAKE2b).
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
-target_link_libraries(orlix_core PUBLIC PkgConfig::SODIUM)
+target_link_libraries(orlix_self_update PUBLIC PkgConfig::SODIUM)
 
 # Credential store on Linux: the Secret Service through libsecret.
 if(NOT WIN32)
   pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
-  target_link_libraries(orlix_core PUBLIC PkgConfig::LIBSECRET)
+  target_link_libraries(orlix_platform PUBLIC PkgConfig::LIBSECRET)
 endif()

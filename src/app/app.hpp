@@ -8,8 +8,8 @@
 
 #include "app/command_handler.hpp"
 #include "app/plugins/plugin_router.hpp"
-#include "app/settings.hpp"
-#include "app/task_pool.hpp"
+#include "base/settings.hpp"
+#include "base/task_pool.hpp"
 #include "platform/platform.hpp"
 
 namespace orlix {

@@ -3,7 +3,7 @@
 #include <array>
 #include <memory>
 
-#include "app/command_args.hpp"
+#include "commands/command_args.hpp"
 #include "commands/auth/auth_commands.hpp"
 #include "commands/launcher/launcher_commands.hpp"
 #include "commands/updater/updater_commands.hpp"

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/command_context.hpp"
-#include "app/json.hpp"
-#include "app/result.hpp"
+#include "commands/command_context.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 
 namespace orlix {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/identity.hpp"
+#include "base/identity.hpp"
 #include "platform/thread_with_stack.hpp"
 
 namespace orlix {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/result.hpp"
-#include "app/settings.hpp"
+#include "base/result.hpp"
+#include "app/load_settings.hpp"
 
 namespace orlix {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The HTTP client's options as the launcher's settings give them.
 
-#include "app/settings.hpp"
+#include "base/settings.hpp"
 #include "net/http_client.hpp"
 
 namespace orlix::net {

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <mutex>
 
-#include "app/handle.hpp"
+#include "base/handle.hpp"
 
 namespace orlix::net {
 namespace {

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 namespace orlix::net {
 

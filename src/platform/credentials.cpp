@@ -1,6 +1,6 @@
 #include "platform/credentials.hpp"
 
-#include "app/identity.hpp"
+#include "base/identity.hpp"
 
 namespace orlix::platform {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <variant>
 
-#include "app/result.hpp"
-#include "app/secret_bytes.hpp"
+#include "base/result.hpp"
+#include "base/secret_bytes.hpp"
 
 namespace orlix::platform {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 namespace orlix::platform {
 

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/os_error.hpp"
+#include "base/os_error.hpp"
 
 namespace orlix::platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 namespace orlix::platform {
 

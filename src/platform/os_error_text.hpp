@@ -1,7 +1,7 @@
 #pragma once
 // The system's own message for an error code, as OsError carries it.
 
-#include "app/os_error.hpp"
+#include "base/os_error.hpp"
 
 namespace orlix::platform {
 

@@ -1,6 +1,6 @@
 #include "platform/path_text.hpp"
 
-#include "app/text_encoding.hpp"
+#include "base/text_encoding.hpp"
 
 namespace orlix::platform {
 

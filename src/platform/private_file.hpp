@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/os_error.hpp"
+#include "base/os_error.hpp"
 
 namespace orlix::platform {
 

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "app/handle.hpp"
+#include "base/handle.hpp"
 
 namespace orlix::platform {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/os_error.hpp"
+#include "base/os_error.hpp"
 
 namespace orlix::platform {
 

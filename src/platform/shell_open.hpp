@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 namespace orlix::platform {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 namespace orlix::platform {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <span>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 namespace orlix::self_update {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 #include "self_update/update_check.hpp"
 
 namespace orlix::self_update {

@@ -5,7 +5,7 @@
 #include <random>
 #include <system_error>
 
-#include "app/identity.hpp"
+#include "base/identity.hpp"
 #include "self_update/package_kind.hpp"
 #include "zip/zip_archive.hpp"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 #include "self_update/installer_args.hpp"
 
 namespace orlix::self_update {

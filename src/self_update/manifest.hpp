@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/json.hpp"
-#include "app/result.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 #include "self_update/semver.hpp"
 
 namespace orlix::self_update {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/json.hpp"
-#include "app/result.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 #include "self_update/manifest.hpp"
 #include "self_update/update_config.hpp"
 

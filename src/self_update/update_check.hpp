@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/json.hpp"
-#include "app/result.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 #include "self_update/manifest.hpp"
 #include "self_update/update_config.hpp"
 

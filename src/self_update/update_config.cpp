@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/identity.hpp"
+#include "base/identity.hpp"
 #include "net/client_options.hpp"
 
 namespace orlix::self_update {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/settings.hpp"
+#include "base/settings.hpp"
 #include "net/http_client.hpp"
 
 namespace orlix::self_update {

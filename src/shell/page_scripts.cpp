@@ -1,6 +1,6 @@
 #include "shell/page_scripts.hpp"
 
-#include "app/json.hpp"
+#include "base/json.hpp"
 
 namespace orlix::shell {
 namespace {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <span>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 namespace orlix::zip {
 

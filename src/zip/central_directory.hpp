@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 #include "zip/archive_file.hpp"
 #include "zip/zip_archive.hpp"
 

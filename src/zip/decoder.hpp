@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 #include "zip/archive_file.hpp"
 #include "zip/zip_archive.hpp"
 

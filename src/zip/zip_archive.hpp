@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 namespace orlix::zip {
 

@@ -1,10 +1,12 @@
 """The launcher's own update on Linux: a copy of the built launcher, installed
-in a directory of its own, finds a newer signed build on the update host,
-shows the banner, and "Restart to apply" replaces its executable and brings
-the newer launcher up in the same process."""
+in a directory of its own, finds a newer signed build (the same sources built
+with ORLIX_VERSION 0.2.0) on the update host, shows the banner, and "Restart to
+apply" replaces its executable and brings the newer launcher up in the same
+process; that launcher reports 0.2.0 and offers no update."""
 
 import os
 import shutil
+import signal
 import subprocess
 import time
 from pathlib import Path
@@ -13,9 +15,8 @@ from launcher_world import LAUNCHER, wait_until
 from devservices import REPO
 
 NEWER_VERSION = "0.2.0"
-# Appended to the built launcher so the newer build differs from the installed
-# one byte for byte (an ELF file runs the same with bytes after its end).
-NEWER_MARK = b"\0orlix-e2e newer launcher build\0"
+# Built by scripts/test-stages/80-e2e.sh from the same sources with ORLIX_VERSION=0.2.0.
+NEWER_LAUNCHER = REPO / "build" / "newer-launcher" / "bin" / "Launcher"
 
 
 def processes_running(executable):
@@ -41,7 +42,7 @@ def launcher_update_steps(world, player):
         installed.parent.mkdir()
         shutil.copy2(LAUNCHER, installed)
         newer.parent.mkdir()
-        newer.write_bytes(LAUNCHER.read_bytes() + NEWER_MARK)
+        shutil.copy2(NEWER_LAUNCHER, newer)
         world.start_services()
         base_url = world.services.update_url.rsplit("/", 1)[0]
         subprocess.run([str(REPO / "tools/devservices/publish_dev_update.sh"), str(world.services.update_dir),
@@ -64,4 +65,23 @@ def launcher_update_steps(world, player):
         assert os.access(installed, os.X_OK)
         time.sleep(1.5)  # for the screenshot of its first screen
 
-    return [update_banner_appears, restart_to_apply_brings_up_the_newer_launcher]
+    def the_newer_launcher_reports_its_version_and_offers_no_update():
+        # The restarted process is outside WebDriver's hands: end it and start
+        # the installed program again, which is now the newer build.
+        for pid in processes_running(installed):
+            os.kill(pid, signal.SIGTERM)
+        wait_until(lambda: not processes_running(installed), "the restarted launcher ended")
+        checks = world.services.log_count("GET /update.json")
+        downloads = world.services.log_count(f"GET /packages/Launcher-{NEWER_VERSION}")
+        world.start_launcher(binary=installed)
+        player.screens_until_settled()
+        wait_until(lambda: world.services.log_count("GET /update.json") > checks, "the page's update check")
+        player.open_settings()
+        world.session.wait_for_text(".version-badge", f"v{NEWER_VERSION}", 30)
+        player.settings_cancel()
+        time.sleep(2)  # long enough for a banner to show after the check answered
+        assert not player.page.find_all(".update-banner"), "an update banner for the running version"
+        assert world.services.log_count(f"GET /packages/Launcher-{NEWER_VERSION}") == downloads
+
+    return [update_banner_appears, restart_to_apply_brings_up_the_newer_launcher,
+            the_newer_launcher_reports_its_version_and_offers_no_update]

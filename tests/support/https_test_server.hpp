@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/settings.hpp"
+#include "base/settings.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_certificates.hpp"
 

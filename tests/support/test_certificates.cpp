@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/handle.hpp"
+#include "base/handle.hpp"
 
 namespace orlix::test {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/event_sink.hpp"
+#include "commands/event_sink.hpp"
 
 namespace orlix::test {
 

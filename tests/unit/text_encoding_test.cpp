@@ -1,6 +1,6 @@
 // UTF-8 / UTF-16 conversions and the default install directory's text.
 
-#include "app/text_encoding.hpp"
+#include "base/text_encoding.hpp"
 
 #include <gtest/gtest.h>
 

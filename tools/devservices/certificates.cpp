@@ -12,7 +12,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/handle.hpp"
+#include "base/handle.hpp"
 
 namespace orlix::devservices {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/json.hpp"
+#include "base/json.hpp"
 
 namespace orlix::devservices {
 

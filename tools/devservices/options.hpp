@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 #include "tools/devservices/origin_server.hpp"
 
 namespace orlix::devservices {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 #include "tools/devservices/certificates.hpp"
 
 namespace orlix::devservices {

@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "app/app.hpp"
-#include "app/event_sink.hpp"
-#include "app/settings.hpp"
+#include "commands/event_sink.hpp"
+#include "app/load_settings.hpp"
 #include "platform/private_stdout.hpp"
 
 namespace orlix::invoke {

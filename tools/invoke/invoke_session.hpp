@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/json.hpp"
+#include "base/json.hpp"
 
 namespace orlix::invoke {
 

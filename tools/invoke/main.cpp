@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/json.hpp"
+#include "base/json.hpp"
 #include "tools/invoke/invoke_session.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "app/plugins/core_plugins.hpp"
 
-#include "app/identity.hpp"
+#include "base/identity.hpp"
 #include "app/plugins/link_rules.hpp"
 
 namespace orlix::plugins {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 namespace orlix::plugins {
 

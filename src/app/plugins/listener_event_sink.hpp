@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "app/event_sink.hpp"
+#include "commands/event_sink.hpp"
 #include "app/plugins/event_listeners.hpp"
 #include "app/plugins/page_channel.hpp"
 

@@ -1,7 +1,7 @@
 #include "app/plugins/modules.hpp"
 
 #include "app/plugins/core_plugins.hpp"
-#include "self_update/updater_plugin.hpp"
+#include "app/plugins/updater_plugin.hpp"
 
 namespace orlix::plugins {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/command_args.hpp"
-#include "app/result.hpp"
+#include "commands/command_args.hpp"
+#include "base/result.hpp"
 
 namespace orlix::plugins {
 

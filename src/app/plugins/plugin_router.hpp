@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/command_args.hpp"
-#include "app/command_context.hpp"
+#include "commands/command_args.hpp"
+#include "commands/command_context.hpp"
 #include "app/command_handler.hpp"
 #include "app/plugins/event_listeners.hpp"
 #include "app/plugins/host_services.hpp"

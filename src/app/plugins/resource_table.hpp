@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
-#include "app/command_args.hpp"
-#include "app/result.hpp"
+#include "commands/command_args.hpp"
+#include "base/result.hpp"
 
 namespace orlix::plugins {
 

@@ -1,6 +1,6 @@
 #include "commands/auth/account_client.hpp"
 
-#include "app/json_text_check.hpp"
+#include "base/json_text_check.hpp"
 #include "commands/auth/account_reply.hpp"
 #include "net/client_options.hpp"
 #include "net/http_client.hpp"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/result.hpp"
-#include "app/settings.hpp"
+#include "base/result.hpp"
+#include "base/settings.hpp"
 #include "commands/auth/session.hpp"
 
 namespace orlix::auth {

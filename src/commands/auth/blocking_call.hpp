@@ -6,8 +6,8 @@
 #include <future>
 #include <string>
 
-#include "app/result.hpp"
-#include "app/task_pool.hpp"
+#include "base/result.hpp"
+#include "base/task_pool.hpp"
 
 namespace orlix::auth {
 

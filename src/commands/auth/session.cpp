@@ -3,8 +3,8 @@
 #include <optional>
 #include <set>
 
-#include "app/command_args.hpp"
-#include "app/json_text_check.hpp"
+#include "commands/command_args.hpp"
+#include "base/json_text_check.hpp"
 
 namespace orlix::auth {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/json.hpp"
-#include "app/result.hpp"
-#include "app/secret_bytes.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
+#include "base/secret_bytes.hpp"
 
 namespace orlix::auth {
 

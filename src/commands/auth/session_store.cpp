@@ -1,6 +1,6 @@
 #include "commands/auth/session_store.hpp"
 
-#include "app/text_encoding.hpp"
+#include "base/text_encoding.hpp"
 
 namespace orlix::auth {
 namespace {

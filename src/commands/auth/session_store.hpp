@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 #include "commands/auth/session.hpp"
 #include "platform/credentials.hpp"
 

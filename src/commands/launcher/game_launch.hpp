@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/result.hpp"
-#include "app/settings.hpp"
+#include "base/result.hpp"
+#include "base/settings.hpp"
 #include "platform/platform.hpp"
 
 namespace orlix::launcher {

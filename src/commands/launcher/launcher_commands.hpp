@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "app/command_args.hpp"
-#include "app/command_context.hpp"
+#include "commands/command_args.hpp"
+#include "commands/command_context.hpp"
 
 namespace orlix::launcher {
 

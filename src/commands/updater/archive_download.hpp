@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "app/command_context.hpp"
-#include "app/result.hpp"
+#include "commands/command_context.hpp"
+#include "base/result.hpp"
 #include "commands/updater/update_plan.hpp"
 
 namespace orlix::updater {

@@ -1,6 +1,6 @@
 #include "commands/updater/archive_extraction.hpp"
 
-#include "app/utf8_path.hpp"
+#include "base/utf8_path.hpp"
 #include "commands/updater/update_progress.hpp"
 #include "platform/directories.hpp"
 #include "platform/files.hpp"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/event_sink.hpp"
-#include "app/result.hpp"
+#include "commands/event_sink.hpp"
+#include "base/result.hpp"
 
 namespace orlix::updater {
 

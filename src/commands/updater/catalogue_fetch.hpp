@@ -1,8 +1,8 @@
 #pragma once
 // Fetching the catalogue from the content store.
 
-#include "app/result.hpp"
-#include "app/settings.hpp"
+#include "base/result.hpp"
+#include "base/settings.hpp"
 #include "commands/updater/version_catalogue.hpp"
 
 namespace orlix::updater {

@@ -1,6 +1,6 @@
 #include "commands/updater/check_version.hpp"
 
-#include "app/utf8_path.hpp"
+#include "base/utf8_path.hpp"
 #include "commands/updater/catalogue_fetch.hpp"
 #include "commands/updater/installed_version.hpp"
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "app/json.hpp"
-#include "app/result.hpp"
-#include "app/settings.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
+#include "base/settings.hpp"
 #include "commands/updater/version_catalogue.hpp"
 
 namespace orlix::updater {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/command_context.hpp"
-#include "app/result.hpp"
+#include "commands/command_context.hpp"
+#include "base/result.hpp"
 
 namespace orlix::updater {
 

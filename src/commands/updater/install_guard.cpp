@@ -3,7 +3,7 @@
 #include <array>
 #include <system_error>
 
-#include "app/os_error.hpp"
+#include "base/os_error.hpp"
 #include "commands/updater/installed_version.hpp"
 
 namespace orlix::updater {

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "app/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace orlix::updater {
 

@@ -1,7 +1,7 @@
 #include "commands/updater/keep_set.hpp"
 
-#include "app/utf8.hpp"
-#include "app/utf8_path.hpp"
+#include "base/utf8.hpp"
+#include "base/utf8_path.hpp"
 
 namespace orlix::updater {
 namespace {

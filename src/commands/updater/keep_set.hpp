@@ -6,7 +6,7 @@
 #include <set>
 #include <string_view>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 namespace orlix::updater {
 

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/os_error.hpp"
+#include "base/os_error.hpp"
 #include "platform/files.hpp"
 
 namespace orlix::updater {

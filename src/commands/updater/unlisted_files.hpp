@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 #include "commands/updater/keep_set.hpp"
 
 namespace orlix::updater {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/event_sink.hpp"
-#include "app/json.hpp"
+#include "commands/event_sink.hpp"
+#include "base/json.hpp"
 
 namespace orlix::updater {
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "app/command_context.hpp"
-#include "app/result.hpp"
+#include "commands/command_context.hpp"
+#include "base/result.hpp"
 
 namespace orlix::updater {
 

@@ -1,6 +1,6 @@
 #include "commands/updater/updater_commands.hpp"
 
-#include "app/utf8_path.hpp"
+#include "base/utf8_path.hpp"
 #include "commands/updater/check_version.hpp"
 #include "commands/updater/update_run.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The updater's two commands at the command boundary.
 
-#include "app/command_args.hpp"
-#include "app/command_context.hpp"
+#include "commands/command_args.hpp"
+#include "commands/command_context.hpp"
 
 namespace orlix::updater {
 

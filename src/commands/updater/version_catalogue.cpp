@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/json.hpp"
-#include "app/json_text_check.hpp"
+#include "base/json.hpp"
+#include "base/json_text_check.hpp"
 #include "net/http_client.hpp"
 
 namespace orlix::updater {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "app/handle.hpp"
+#include "base/handle.hpp"
 #include "platform/credentials.hpp"
 
 namespace orlix::platform {

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "app/os_error.hpp"
+#include "base/os_error.hpp"
 
 namespace orlix::platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/os_error.hpp"
+#include "base/os_error.hpp"
 
 namespace orlix::platform {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "app/handle.hpp"
+#include "base/handle.hpp"
 #include "platform/os_error_text.hpp"
 #include "platform/private_file.hpp"
 

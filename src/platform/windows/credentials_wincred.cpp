@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <wincred.h>
 
-#include "app/handle.hpp"
+#include "base/handle.hpp"
 #include "platform/credentials.hpp"
 #include "platform/os_error_text.hpp"
 #include "platform/windows/wide_text.hpp"

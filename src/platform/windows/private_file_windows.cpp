@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "app/handle.hpp"
+#include "base/handle.hpp"
 #include "platform/os_error_text.hpp"
 #include "platform/private_file.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <glib-object.h>
 
-#include "app/handle.hpp"
+#include "base/handle.hpp"
 
 namespace orlix::shell::gtk {
 

@@ -1,6 +1,7 @@
 #include "shell/gtk/main_window.hpp"
 
-#include "app/identity.hpp"
+#include "base/identity.hpp"
+#include "self_update/semver.hpp"
 #include "shell/navigation.hpp"
 
 namespace orlix::shell::gtk {
@@ -29,7 +30,10 @@ WebKitWebView* hand_over_view(WebKitAutomationSession*, gpointer view) { return 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, std::string(identity::product_name).c_str());
-    webkit_application_info_set_version(info, 0, 1, 9);
+    if (auto version = self_update::parse_semantic_version(identity::version)) {
+        webkit_application_info_set_version(info, static_cast<guint64>(version->major), static_cast<guint64>(version->minor),
+                                            static_cast<guint64>(version->patch));
+    }
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(hand_over_view), view);

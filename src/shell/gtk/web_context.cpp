@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/identity.hpp"
+#include "base/identity.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/navigation.hpp"
 

@@ -1,6 +1,6 @@
 #include <bzlib.h>
 
-#include "app/handle.hpp"
+#include "base/handle.hpp"
 #include "zip/decoders/decoders.hpp"
 
 namespace orlix::zip {

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "app/handle.hpp"
+#include "base/handle.hpp"
 #include "zip/byte_order.hpp"
 #include "zip/decoders/decoders.hpp"
 #include "zip/decoders/lzma_stream.hpp"

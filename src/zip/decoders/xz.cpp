@@ -1,4 +1,4 @@
-#include "app/handle.hpp"
+#include "base/handle.hpp"
 #include "zip/decoders/decoders.hpp"
 #include "zip/decoders/lzma_stream.hpp"
 

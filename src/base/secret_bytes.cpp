@@ -1,4 +1,4 @@
-#include "app/secret_bytes.hpp"
+#include "base/secret_bytes.hpp"
 
 #include <atomic>
 

@@ -1,10 +1,8 @@
 #pragma once
-// The launcher's settings: one immutable value built at start-up from the
-// compiled-in defaults, overridden by environment variables of the same names.
+// The launcher's settings: one immutable value built at start-up (see
+// app/load_settings.hpp) and handed to every command.
 
 #include <chrono>
-#include <functional>
-#include <optional>
 #include <string>
 
 namespace orlix {
@@ -18,13 +16,5 @@ struct Settings {
     std::chrono::seconds connect_timeout{30};
     std::chrono::seconds stall_timeout{30};  // no body byte for this long fails the exchange
 };
-
-using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
-
-// Compiled-in defaults overridden by ORLIX_ACCOUNT_URL, ORLIX_CONTENT_URL,
-// ORLIX_UPDATE_URL, ORLIX_CA_FILE, ORLIX_CONNECT_TIMEOUT and ORLIX_STALL_TIMEOUT
-// (seconds). The update public key is never read from the environment.
-Settings load_settings(const EnvironmentLookup& lookup);
-Settings load_settings_from_process_environment();
 
 }  // namespace orlix

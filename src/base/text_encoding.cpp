@@ -1,6 +1,6 @@
-#include "app/text_encoding.hpp"
+#include "base/text_encoding.hpp"
 
-#include "app/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace orlix::text {
 namespace {

@@ -1,4 +1,4 @@
-#include "self_update/updater_plugin.hpp"
+#include "app/plugins/updater_plugin.hpp"
 
 #include <memory>
 #include <vector>

@@ -3,9 +3,9 @@
 // runtime's pools and the platform services. Nothing here is mutable state of
 // the backend's own.
 
-#include "app/event_sink.hpp"
-#include "app/settings.hpp"
-#include "app/task_pool.hpp"
+#include "commands/event_sink.hpp"
+#include "base/settings.hpp"
+#include "base/task_pool.hpp"
 #include "platform/platform.hpp"
 
 namespace orlix {

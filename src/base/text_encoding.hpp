@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/result.hpp"
-#include "app/secret_bytes.hpp"
+#include "base/result.hpp"
+#include "base/secret_bytes.hpp"
 
 namespace orlix::text {
 

@@ -1,4 +1,4 @@
-#include "app/settings.hpp"
+#include "app/load_settings.hpp"
 
 #include <cstdlib>
 #include <string_view>
