@@ -10,7 +10,7 @@
 namespace orlix::test {
 namespace {
 
-std::filesystem::path script_path() { return std::filesystem::path(__FILE__).parent_path() / "make_zip.py"; }
+std::filesystem::path script_path() { return std::filesystem::path(ORLIX_TEST_SUPPORT_DIR) / "make_zip.py"; }
 
 }  // namespace
 
