@@ -22,6 +22,11 @@ export function installLauncherUpdate(updateRid: number, bytesRid: number): Prom
   return invoke('plugin:updater|install', { updateRid, bytesRid });
 }
 
+/** Drops a handle the backend keeps for the page, such as a downloaded package. */
+export function closeResource(rid: number): Promise<unknown> {
+  return invoke('plugin:resources|close', { rid });
+}
+
 export function restartLauncher(): Promise<unknown> {
   return invoke('plugin:process|restart');
 }

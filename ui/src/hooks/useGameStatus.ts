@@ -101,8 +101,29 @@ export function useGameStatus(sessionToken: string): GameControl {
     }
   }, [dispatch, current]);
 
+  // Play-control commands (download runs and launches) the backend has not
+  // answered yet. A press does nothing while one is out: two clicks can land
+  // before React redraws the button, so this cannot wait for drawn state.
+  const unanswered = useRef(0);
+  const untilAnswered = useCallback(async (command: () => Promise<void>) => {
+    unanswered.current += 1;
+    try {
+      await command();
+    } finally {
+      unanswered.current -= 1;
+    }
+  }, []);
+
+  const launch = useCallback(async () => {
+    try {
+      await launchGame(await installDir(), sessionToken);
+    } catch (error) {
+      if (live.current) setLaunchError(failureText(error));
+    }
+  }, [sessionToken]);
+
   handlers.current = {
-    startDownload: () => void startDownload(),
+    startDownload: () => void untilAnswered(startDownload),
     recheckQuietly: () => void recheckQuietly(),
   };
 
@@ -132,21 +153,12 @@ export function useGameStatus(sessionToken: string): GameControl {
   }, [dispatch]);
 
   const press = useCallback(() => {
+    if (unanswered.current > 0) return;
     setLaunchError(null);
     const phase = current().phase;
-    if (pressStartsDownload(phase)) {
-      void startDownload();
-      return;
-    }
-    if (phase !== 'up_to_date') return;
-    void (async () => {
-      try {
-        await launchGame(await installDir(), sessionToken);
-      } catch (error) {
-        if (live.current) setLaunchError(failureText(error));
-      }
-    })();
-  }, [sessionToken, startDownload, current]);
+    if (pressStartsDownload(phase)) void untilAnswered(startDownload);
+    else if (phase === 'up_to_date') void untilAnswered(launch);
+  }, [untilAnswered, startDownload, launch, current]);
 
   return { status: drawn, launchError, press };
 }

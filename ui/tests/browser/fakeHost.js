@@ -7,6 +7,9 @@ export function installFakeHost(scenario) {
   const calls = [];
   let nextId = 1;
   let checks = [...scenario.checks];
+  // Download runs waiting for their "done"; like the backend, each answers
+  // right after it has sent that event.
+  const runs = [];
 
   const answers = {
     load_token: () => scenario.session,
@@ -22,7 +25,7 @@ export function installFakeHost(scenario) {
     get_default_install_dir: () => 'C:\\Games\\Orlix\\client',
     check_version: () => (checks.length > 1 ? checks.shift() : checks[0]),
     // A download runs until the test sends its events.
-    download_update: () => new Promise(() => undefined),
+    download_update: () => new Promise((finish) => runs.push(finish)),
     launch_game: () => null,
   };
 
@@ -61,6 +64,9 @@ export function installFakeHost(scenario) {
     emit(event, payload) {
       for (const [id, listener] of listeners) {
         if (listener.event === event) callbacks.get(listener.handler)?.({ event, id, payload });
+      }
+      if (event === 'update_progress' && payload.phase === 'done') {
+        for (const finish of runs.splice(0)) finish(null);
       }
     },
   };

@@ -108,6 +108,7 @@ export function quietBridge(): FakeBridge {
   return new FakeBridge()
     .on('load_token', () => null)
     .on('plugin:updater|check', () => null)
+    .on('plugin:resources|close', () => null)
     .on('get_default_install_dir', () => '/opt/orlix/client')
     .on('check_version', () => ({ status: 'up_to_date', local_version: '1.0.0', latest_version: '1.0.0' }))
     .on('plugin:app|version', () => '0.1.9')

@@ -1,6 +1,6 @@
 // The home screen's play control against a fake host: checks, downloads,
 // progress events, automatic updates and launches.
-import { act, waitFor } from '@testing-library/react';
+import { act, fireEvent, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import type { VersionCheckResult } from '../../src/api/types';
 import { FakeBridge, deferred, quietBridge } from '../support/fakeBridge';
@@ -191,6 +191,73 @@ describe('play control', () => {
     await user.click(playButton());
     expect(statusText()).toBe('Up to date — v1.2.0');
     expect(bridge.callsOf('launch_game')).toHaveLength(2);
+  });
+
+  type User = ReturnType<typeof renderHome>['user'];
+  // How the second press follows the first: before React can redraw the
+  // button, or once the backend has been asked.
+  const pressTwice: [string, (user: User, asked: () => number) => Promise<void>][] = [
+    [
+      'two clicks before a redraw',
+      async () => {
+        act(() => {
+          fireEvent.click(playButton());
+          fireEvent.click(playButton());
+        });
+      },
+    ],
+    [
+      'a second click while the call is out',
+      async (user, asked) => {
+        await user.click(playButton());
+        await waitFor(() => expect(asked()).toBe(1));
+        await user.click(playButton());
+      },
+    ],
+  ];
+
+  describe.each<[string, VersionCheckResult, string, string, 'answered' | 'failed', boolean]>([
+    ['Download', NOT_INSTALLED, 'Download', 'download_update', 'failed', false],
+    ['Update', UPDATE, 'Update', 'download_update', 'failed', false],
+    ['retry after a failed download', UPDATE, 'Update', 'download_update', 'failed', true],
+    ['Play, the game started', CURRENT, 'Play', 'launch_game', 'answered', false],
+    ['Play, the launch failed', CURRENT, 'Play', 'launch_game', 'failed', false],
+  ])('%s', (_, check, label, cmd, answer, afterFailure) => {
+    it.each(pressTwice)('asks once for %s, and once more at the press after the answer', async (_when, press) => {
+      localStorage.setItem('autoUpdate', 'false');
+      const answers: ReturnType<typeof deferred<null>>[] = [];
+      const bridge = gameBridge([check]).bridge.on(cmd, () => {
+        const answerLater = deferred<null>();
+        answers.push(answerLater);
+        return answerLater.promise;
+      });
+      const { user } = renderHome();
+      // "Play" is also the label of the disabled button while checking.
+      await waitFor(() => expect([playButton().textContent, playButton().disabled]).toEqual([label, false]));
+      if (afterFailure) {
+        await user.click(playButton());
+        await waitFor(() => expect(answers).toHaveLength(1));
+        answers[0].reject('error sending request');
+        await waitFor(() => expect(statusText()).toBe('error sending request'));
+      }
+      const before = bridge.commandOrder().length;
+      const sincePress = () => bridge.commandOrder().slice(before);
+      const asked = () => sincePress().filter((name) => name === cmd).length;
+
+      await press(user, asked);
+      await waitFor(() => expect(asked()).toBe(1));
+      await new Promise((r) => setTimeout(r, 20));
+      expect(sincePress()).toEqual(['get_default_install_dir', cmd]);
+
+      const first = answers[answers.length - 1];
+      if (answer === 'failed') first.reject('Failed: the first attempt');
+      else first.resolve(null);
+      await waitFor(() => expect(playButton().disabled).toBe(false));
+      await new Promise((r) => setTimeout(r, 20));
+      await user.click(playButton());
+      await waitFor(() => expect(asked()).toBe(2));
+      expect(sincePress()).toEqual(['get_default_install_dir', cmd, 'get_default_install_dir', cmd]);
+    });
   });
 
   it('draws a burst of events once, with the newest record', async () => {

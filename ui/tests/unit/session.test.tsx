@@ -174,16 +174,18 @@ describe('launcher update banner', () => {
     expect(bridge.callsOf('plugin:updater|install')[0]).toEqual({ updateRid: 7, bytesRid: 42 });
     expect(bridge.callsOf('plugin:process|restart')).toEqual([]);
     expect(screen.getByRole('button', { name: 'Restart to apply' })).toBeTruthy();
+    // The banner still offers the update, so its handles stay open for the next press.
+    expect(bridge.callsOf('plugin:resources|close')).toEqual([]);
 
     await user.click(restart);
     await waitFor(() => expect(bridge.callsOf('plugin:process|restart')).toHaveLength(1));
   });
 
-  it.each<[string, Handler, Handler]>([
-    ['no newer launcher', () => null, () => 42],
-    ['a failed check', () => Promise.reject('error sending request'), () => 42],
-    ['a failed download', () => HANDLE, () => Promise.reject('signature mismatch')],
-  ])('stays away after %s, with nothing logged', async (_, check, download) => {
+  it.each<[string, Handler, Handler, number[]]>([
+    ['no newer launcher', () => null, () => 42, []],
+    ['a failed check', () => Promise.reject('error sending request'), () => 42, []],
+    ['a failed download', () => HANDLE, () => Promise.reject('signature mismatch'), [7]],
+  ])('stays away after %s, with nothing logged', async (_, check, download, closed) => {
     const error = vi.spyOn(console, 'error');
     const bridge = quietBridge()
       .on('plugin:updater|check', check)
@@ -195,6 +197,59 @@ describe('launcher update banner', () => {
     await new Promise((r) => setTimeout(r, 20));
 
     expect(screen.queryByText('A launcher update is ready —')).toBeNull();
+    expect(error).not.toHaveBeenCalled();
+    expect(bridge.callsOf('plugin:resources|close')).toEqual(closed.map((rid) => ({ rid })));
+  });
+
+  enum Leave {
+    Unmount,
+    PageHide,
+    PageKeptInMemory,
+  }
+
+  function leave(app: ReturnType<typeof renderApp>, how: Leave) {
+    if (how === Leave.Unmount) app.unmount();
+    else window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: how === Leave.PageKeptInMemory }));
+  }
+
+  // The package can be 512 MiB; the backend keeps it until the page closes it.
+  it.each<[string, Leave, 'downloaded' | 'downloading', 'closes' | 'refuses', number[]]>([
+    ['the page unmounts with the banner shown', Leave.Unmount, 'downloaded', 'closes', [7, 42]],
+    ['the page is hidden for good (reload, window closing)', Leave.PageHide, 'downloaded', 'closes', [7, 42]],
+    ['the page is hidden but kept in memory', Leave.PageKeptInMemory, 'downloaded', 'closes', []],
+    ['the page unmounts during the download', Leave.Unmount, 'downloading', 'closes', [7]],
+    ['the page is hidden during the download', Leave.PageHide, 'downloading', 'closes', [7]],
+    ['the backend refuses the close', Leave.Unmount, 'downloaded', 'refuses', [7, 42]],
+  ])('closes each handle once when %s', async (_, how, stage, closeAnswer, closedAtLeave) => {
+    const error = vi.spyOn(console, 'error');
+    const download = deferred<number>();
+    const bridge = quietBridge()
+      .on('plugin:updater|check', () => HANDLE)
+      .on('plugin:updater|download', () => download.promise)
+      .on('plugin:resources|close', (args) => {
+        if (closeAnswer === 'refuses') throw `resource id ${String(args.rid)} is invalid`;
+        return null;
+      })
+      .install();
+    const app = renderApp();
+    const closed = () => bridge.callsOf('plugin:resources|close').map((args) => args.rid);
+    await waitFor(() => expect(bridge.callsOf('plugin:updater|download')).toHaveLength(1));
+    if (stage === 'downloaded') {
+      download.resolve(42);
+      await screen.findByText('A launcher update is ready —');
+    }
+    expect(closed()).toEqual([]);
+
+    leave(app, how);
+    await waitFor(() => expect(closed()).toEqual(closedAtLeave));
+    if (stage === 'downloading') download.resolve(42);
+    // Whatever is still held goes with the page; nothing is closed twice.
+    if (how !== Leave.Unmount) app.unmount();
+    leave(app, Leave.PageHide);
+    await waitFor(() => expect(closed()).toEqual([7, 42]));
+    await new Promise((r) => setTimeout(r, 20));
+
+    expect(closed()).toEqual([7, 42]);
     expect(error).not.toHaveBeenCalled();
   });
 });
