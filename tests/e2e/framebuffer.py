@@ -1,6 +1,6 @@
-"""A screenshot of the whole X display without a WebDriver session: Xvfb keeps
-its screen as an XWD file (-fbdir), which this turns into a PNG. Used when the
-launcher runs on its own, as after it restarted itself."""
+"""The X display's picture without a WebDriver session: Xvfb keeps its screen
+as an XWD file (-fbdir). Used for screenshots when the launcher runs on its
+own, as after it restarted itself, and to see what the window really shows."""
 
 import struct
 import zlib
@@ -9,24 +9,42 @@ from pathlib import Path
 HEADER_FIELDS = 25
 
 
-def xwd_to_png(xwd):
-    fields = struct.unpack(">%dI" % HEADER_FIELDS, xwd[:HEADER_FIELDS * 4])
-    header_size, version = fields[0], fields[1]
-    width, height = fields[4], fields[5]
-    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-    colormap_entries = fields[19]
-    if version != 7 or bits_per_pixel != 32:
-        raise ValueError(f"unexpected XWD screen (version {version}, {bits_per_pixel} bits per pixel)")
-    pixels = header_size + colormap_entries * 12
-    rows = bytearray()
-    for y in range(height):
-        row = xwd[pixels + y * bytes_per_line: pixels + y * bytes_per_line + width * 4]
+class Screen:
+    """One reading of the display: 32-bit pixels as Xvfb keeps them."""
+
+    def __init__(self, xwd):
+        fields = struct.unpack(">%dI" % HEADER_FIELDS, xwd[:HEADER_FIELDS * 4])
+        header_size, version = fields[0], fields[1]
+        self.width, self.height = fields[4], fields[5]
+        byte_order, bits_per_pixel, self.bytes_per_line = fields[7], fields[11], fields[12]
+        if version != 7 or bits_per_pixel != 32:
+            raise ValueError(f"unexpected XWD screen (version {version}, {bits_per_pixel} bits per pixel)")
+        self.xwd = xwd
+        self.pixels = header_size + fields[19] * 12  # after the colour map
         # Least significant byte first holds blue, green, red, unused.
-        blue, green, red = (row[0::4], row[1::4], row[2::4]) if byte_order == 0 else (row[3::4], row[2::4], row[1::4])
-        rgb = bytearray(width * 3)
-        rgb[0::3], rgb[1::3], rgb[2::3] = red, green, blue
-        rows += b"\0" + rgb
-    return png(width, height, bytes(rows))
+        self.rgb_offsets = (2, 1, 0) if byte_order == 0 else (1, 2, 3)
+
+    @classmethod
+    def read(cls, framebuffer_dir):
+        return cls((Path(framebuffer_dir) / "Xvfb_screen0").read_bytes())
+
+    def pixel(self, x, y):
+        """(red, green, blue) at column x, row y of the display."""
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise ValueError(f"({x}, {y}) is off the {self.width}x{self.height} screen")
+        at = self.pixels + y * self.bytes_per_line + x * 4
+        return tuple(self.xwd[at + i] for i in self.rgb_offsets)
+
+    def png(self):
+        rows = bytearray()
+        red, green, blue = self.rgb_offsets
+        for y in range(self.height):
+            start = self.pixels + y * self.bytes_per_line
+            row = self.xwd[start: start + self.width * 4]
+            rgb = bytearray(self.width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = row[red::4], row[green::4], row[blue::4]
+            rows += b"\0" + rgb
+        return png(self.width, self.height, bytes(rows))
 
 
 def png(width, height, filtered_rows):
@@ -39,7 +57,6 @@ def png(width, height, filtered_rows):
 
 def capture(framebuffer_dir, path):
     """Writes the display's current picture to `path` as a PNG."""
-    screen = Path(framebuffer_dir) / "Xvfb_screen0"
     Path(path).parent.mkdir(parents=True, exist_ok=True)
-    Path(path).write_bytes(xwd_to_png(screen.read_bytes()))
+    Path(path).write_bytes(Screen.read(framebuffer_dir).png())
     return path

@@ -12,7 +12,7 @@ import time
 from pathlib import Path
 
 from launcher_world import LAUNCHER, wait_until
-from devservices import REPO
+from devservices import DEMO_PASSWORD, REPO
 
 NEWER_VERSION = "0.2.0"
 # Built by scripts/test-stages/80-e2e.sh from the same sources with ORLIX_VERSION=0.2.0.
@@ -74,7 +74,11 @@ def launcher_update_steps(world, player):
         checks = world.services.log_count("GET /update.json")
         downloads = world.services.log_count(f"GET /packages/Launcher-{NEWER_VERSION}")
         world.start_launcher(binary=installed)
-        player.screens_until_settled()
+        if player.screens_until_settled()[-1] == "signin":
+            # The services restarted for the update and forgot the session;
+            # the settings panel opens from the home screen.
+            player.sign_in(DEMO_PASSWORD)
+            world.session.wait_for_element(".home")
         wait_until(lambda: world.services.log_count("GET /update.json") > checks, "the page's update check")
         player.open_settings()
         world.session.wait_for_text(".version-badge", f"v{NEWER_VERSION}", 30)

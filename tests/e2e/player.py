@@ -1,9 +1,11 @@
 """What a player does in the launcher's window and what they see there, in the
 launcher's own words (texts as the page holds them), plus what lands on disk."""
 
+import re
 import time
 from pathlib import Path
 
+import framebuffer
 from devservices import DEMO_EMAIL
 
 SCREEN = ".home, .signin, .splash"
@@ -123,6 +125,40 @@ class Player:
         self.page.wait_for(lambda: self.page.execute_async(count_frames) >= 5, timeout, interval=0,
                            what="steady animation frames")
 
+    def wait_until_shown(self, css, timeout=30):
+        """Waits until the window itself shows the element `css`: two animation
+        frames after it is in the page, then until the display holds the
+        element's background colour at its place. Just after the launcher
+        starts, the page holds its elements seconds before the window shows
+        them (the web view is still drawing its first frames), and a
+        screenshot taken meanwhile shows only the empty background."""
+        self.page.execute_async("const done = arguments[0];"
+                                "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
+        window = self.page.window_rect()
+        seen = {}
+
+        def shown():
+            found = self.page.execute("""
+                const e = document.querySelector(arguments[0]);
+                if (!e) return null;
+                const box = e.getBoundingClientRect();
+                // Inside the left padding, clear of the text and the rounded corners.
+                return [box.left + 6, box.top + box.height / 2, getComputedStyle(e).backgroundColor];""", css)
+            if not found:
+                return False
+            x, y, background = found
+            expected = opaque_colour(background, css)
+            place = (round(window["x"] + x), round(window["y"] + y))
+            seen.update(place=place, expected=expected,
+                        shown=framebuffer.Screen.read(self.world.framebuffer).pixel(*place))
+            return all(abs(a - b) <= 2 for a, b in zip(seen["shown"], expected))
+
+        try:
+            self.page.wait_for(shown, timeout, interval=0.05, what=f"the window to show {css}")
+        except TimeoutError as error:
+            raise TimeoutError(f"{error}: the display holds {seen.get('shown')} at {seen.get('place')},"
+                               f" the page's colour is {seen.get('expected')}") from None
+
     def percentages_seen(self):
         return self.page.execute("return window.__orlixPercents || [];")
 
@@ -152,6 +188,14 @@ class Player:
 
     def flip_auto_update(self):
         self.page.click_css(".settings-panel [role=switch]")
+
+
+def opaque_colour(css_colour, element):
+    """(red, green, blue) of a computed CSS colour without transparency."""
+    match = re.fullmatch(r"rgba?\((\d+), (\d+), (\d+)(?:, ([\d.]+))?\)", css_colour)
+    if not match or (match.group(4) is not None and float(match.group(4)) < 1):
+        raise ValueError(f"{element} has no opaque background of its own ({css_colour})")
+    return tuple(int(match.group(i)) for i in (1, 2, 3))
 
 
 def version_of(directory):

@@ -33,6 +33,8 @@ def road_steps(world, player):
         assert seen[-1] == "signin", seen
         assert "Sign in to continue" in page.page_text()
         assert world.invoke("load_token") == {"ok": None}
+        # The page holds the sign-in screen well before the window shows it.
+        player.wait_until_shown(".signin-submit")
 
     def wrong_password_shows_the_services_error():
         player.sign_in("not-the-password")

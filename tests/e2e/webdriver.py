@@ -149,6 +149,10 @@ class Session:
     def type(self, element, text):
         self.call("POST", f"/element/{element}/value", {"text": text})
 
+    def window_rect(self):
+        """The window's place on the display: {"x", "y", "width", "height"}."""
+        return self.call("GET", "/window/rect")
+
     def screenshot(self, path):
         png = base64.b64decode(self.call("GET", "/screenshot"))
         Path(path).parent.mkdir(parents=True, exist_ok=True)

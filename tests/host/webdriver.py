@@ -95,6 +95,10 @@ class Session:
     def title(self):
         return self._call("GET", "/title")
 
+    def window_rect(self):
+        """The window's place on the display: {"x", "y", "width", "height"}."""
+        return self._call("GET", "/window/rect")
+
     def find(self, css):
         return self._call("POST", "/element", {"using": "css selector", "value": css})[ELEMENT_KEY]
 

@@ -2,7 +2,9 @@
 
 #include "base/identity.hpp"
 #include "self_update/semver.hpp"
+#include "shell/gtk/window_icon.hpp"
 #include "shell/navigation.hpp"
+#include "shell/window_icons.hpp"
 
 namespace orlix::shell::gtk {
 namespace {
@@ -50,6 +52,9 @@ MainWindow open_main_window(WebKitWebContext* context, const WindowConfig& confi
     gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
     gtk_window_set_resizable(GTK_WINDOW(window), config.resizable == Resizable::Yes);
     gtk_window_set_decorated(GTK_WINDOW(window), TRUE);
+    // The icons are drawn at build time and checked by the host tests; a
+    // window without its icon would still be no reason to refuse to start.
+    static_cast<void>(set_window_icons(GTK_WINDOW(window), window_icons()));
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
