@@ -15,7 +15,8 @@ mkdir -p "$out/include"
 ln -sfn /usr/include/nlohmann "$out/include/nlohmann"
 
 cxx=x86_64-w64-mingw32-g++-posix
-flags=(-std=c++20 -O1 -static -municode -Wall -Wextra -Isrc -I"$out/include"
+# build/generated: the compiled-in version and addresses of the main build (scripts/build.sh).
+flags=(-std=c++20 -O1 -static -municode -Wall -Wextra -Isrc -Ibuild/generated -I"$out/include"
        -DORLIX_ZIP_DEFLATE64=1 -DORLIX_ZIP_BZIP2=0 -DORLIX_ZIP_LZMA=0 -DORLIX_ZIP_ZSTD=0)
 sources=(src/self_update/install.cpp src/self_update/installer_files.cpp src/self_update/installer_args.cpp
          src/self_update/package_kind.cpp
