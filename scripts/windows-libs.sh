@@ -35,29 +35,46 @@ components=(
 # Packages of the cross toolchain whose versions shape the result.
 toolchain_packages=(gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 libz-mingw-w64-dev nasm)
 
-# "SOURCE VERSION" of the candidate of a binary package; the Source field
+# "BINARY SOURCE VERSION" for apt's candidate of each binary package, from
+# one apt-cache run (each run reads all package lists). The Source field
 # names a version of its own only when the binary was rebuilt alone.
-source_of() {
-  apt-cache show --no-all-versions "$1" | awk -v pkg="$1" '
+candidate_sources() {
+  apt-cache show --no-all-versions "$@" | awk '
+    function flush() {
+      if (pkg != "") print pkg, (source != "" ? source : pkg), (sv != "" ? sv : version)
+      pkg = source = sv = version = ""
+    }
+    /^Package:/ { flush(); pkg = $2 }
     /^Version:/ { version = $2 }
     /^Source:/ { source = $2; if ($3 ~ /^\(/) { sv = $3; gsub(/[()]/, "", sv) } }
-    END {
-      if (version == "") { print "no candidate for " pkg > "/dev/stderr"; exit 1 }
-      if (source == "") source = pkg
-      print source, (sv != "" ? sv : version)
-    }'
+    END { flush() }'
 }
+
+binaries=()
+for c in "${components[@]}"; do
+  read -r binary _ <<<"$c"
+  binaries+=("$binary")
+done
+declare -A source_of
+while read -r binary source version; do
+  source_of[$binary]="$source $version"
+done < <(candidate_sources "${binaries[@]}")
 
 key_text="recipe $recipe_revision"$'\n'
 requests=()
 for c in "${components[@]}"; do
   read -r binary builder <<<"$c"
-  read -r source version < <(source_of "$binary")
+  [ -n "${source_of[$binary]:-}" ] || { echo "windows-libs: apt knows no candidate for $binary" >&2; exit 1; }
+  read -r source version <<<"${source_of[$binary]}"
   key_text+="$builder $source $version"$'\n'
   requests+=("$source=$version")
 done
+declare -A installed
+while read -r package version; do
+  installed[$package]=$version
+done < <(dpkg-query -W -f='${Package} ${Version}\n' "${toolchain_packages[@]}")
 for p in "${toolchain_packages[@]}"; do
-  key_text+="$p $(dpkg-query -W -f='${Version}' "$p")"$'\n'
+  key_text+="$p ${installed[$p]}"$'\n'
 done
 key=$(printf '%s' "$key_text" | sha256sum | cut -c1-16)
 prefix="$root/$key"
