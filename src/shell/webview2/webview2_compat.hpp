@@ -8,14 +8,14 @@
 //  - -luuid (IID_IUnknown and the other base IIDs) and the SDK's
 //    x64/WebView2Loader.dll.lib at link time. The SDK's static loader library
 //    does not link with mingw-w64: its IIDs collide with the header's.
-// WebView2.h itself supplies the MIDL macros (DECLSPEC_XFGVIRT and the rest)
-// that mingw-w64's headers lack. WebView2EnvironmentOptions.h does not build:
-// it needs WRL's wrl/implements.h, which mingw-w64 does not have.
+// WebView2.h itself supplies the MIDL macros that mingw-w64's headers lack
+// (the XFG virtual-call marker and the rest). WebView2EnvironmentOptions.h
+// does not build: it needs WRL's wrl/implements.h, which mingw-w64 lacks.
 #include <windows.h>
 
-// g++ has no __declspec(uuid(...)), so __uuidof(I) -- and with it
-// IID_PPV_ARGS and Microsoft::WRL::ComPtr::As -- works only for interfaces
-// given a GUID this way. Use at global scope after <WebView2.h>, once per
+// g++ ignores MSVC's uuid attribute on interfaces, so __uuidof(I) -- and
+// with it IID_PPV_ARGS and Microsoft::WRL::ComPtr::As -- works only for
+// interfaces given a GUID this way. Use at global scope after <WebView2.h>, once per
 // interface: ORLIX_WEBVIEW2_UUIDOF(ICoreWebView2)
 #define ORLIX_WEBVIEW2_UUIDOF(type)                                                      \
     template <> inline const GUID& __mingw_uuidof<type>() { return IID_##type; }        \
