@@ -19,6 +19,8 @@ namespace orlix::platform {
 class OutputFile {
 public:
     static Result<OutputFile> create(const std::filesystem::path& path);
+    // Takes over a file already open for writing (a file descriptor or a HANDLE).
+    static OutputFile adopt(std::intptr_t native_file);
 
     OutputFile(OutputFile&&) noexcept;
     OutputFile& operator=(OutputFile&&) noexcept;
@@ -36,6 +38,10 @@ private:
 // Reads a whole (small) file.
 Result<std::string> read_whole_file(const std::filesystem::path& path);
 
+// Reads at most `limit` bytes from the start of a file: a caller that passes
+// one more than it accepts learns whether the file is larger, without holding
+// the whole of a huge file.
+Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size_t limit);
 
 // True for a symbolic link, and on Windows also for a junction or any other
 // reparse point. False when the path cannot be examined.
