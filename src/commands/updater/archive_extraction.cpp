@@ -1,10 +1,9 @@
 #include "commands/updater/archive_extraction.hpp"
 
 #include "base/utf8_path.hpp"
+#include "commands/updater/extraction_target.hpp"
 #include "commands/updater/update_progress.hpp"
 #include "platform/directories.hpp"
-#include "platform/files.hpp"
-#include "zip/zip_archive.hpp"
 
 namespace orlix::updater {
 namespace {
@@ -24,9 +23,17 @@ bool stays_below_directory(std::string_view name) {
     return !relative.has_root_name() && !relative.has_root_directory();
 }
 
-Status write_file_entry(zip::ZipArchive& archive, std::size_t index, const fs::path& target) {
-    if (auto parent = platform::create_directories(target.parent_path()); !parent) return parent;
-    auto file = platform::OutputFile::create(target);
+// The installation directory is the player's choice: links on the way to it
+// are followed, and it is made with its parents when missing.
+Result<platform::DirHandle> open_install_dir(const fs::path& install_dir) {
+    auto opened = platform::DirHandle::open(install_dir);
+    if (opened) return opened;
+    if (auto made = platform::create_directories(install_dir); !made) return made.failure();
+    return platform::DirHandle::open(install_dir);
+}
+
+Status write_file_entry(zip::ZipArchive& archive, std::size_t index, ExtractionTarget& target, const fs::path& name) {
+    auto file = target.create_file(name);
     if (!file) return file.failure();
     auto read = archive.read_entry(index, [&file](std::span<const std::uint8_t> data) { return file->write(data); });
     if (!read) return read;
@@ -47,16 +54,21 @@ Status extract_archive(const fs::path& archive_file, const fs::path& install_dir
     auto opened = zip::ZipArchive::open(archive_file);
     if (!opened) return opened.failure();
     zip::ZipArchive& archive = opened.value();
-
     const auto& entries = archive.entries();
+    if (entries.empty()) return Ok{};
+
+    auto root = open_install_dir(install_dir);
+    if (!root) return root.failure();
+    ExtractionTarget target(std::move(*root));
+
     const std::uint64_t count = entries.size();
     for (std::size_t index = 0; index < entries.size(); ++index) {
         if (auto readable = archive.check_readable(index); !readable) return readable;
         const zip::EntryInfo& entry = entries[index];
         if (is_unsafe_entry_name(entry.name)) continue;
 
-        const fs::path target = install_dir / utf8_path(entry.name);
-        auto written = entry.is_directory ? platform::create_directories(target) : write_file_entry(archive, index, target);
+        const fs::path name = utf8_path(entry.name);
+        auto written = entry.is_directory ? target.make_directory(name) : write_file_entry(archive, index, target, name);
         if (!written) return written;
         emit_progress(events, extracting_progress(index + 1, count));
     }

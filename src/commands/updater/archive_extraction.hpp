@@ -3,11 +3,15 @@
 // central-directory order, with an "extracting" event after each entry that was
 // created or written. Runs on the pool for blocking work.
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
+#include <string>
 #include <string_view>
 
-#include "commands/event_sink.hpp"
 #include "base/result.hpp"
+#include "commands/event_sink.hpp"
+#include "zip/zip_archive.hpp"
 
 namespace orlix::updater {
 
@@ -18,9 +22,10 @@ namespace orlix::updater {
 bool is_unsafe_entry_name(std::string_view name);
 
 // Fails with the operating system's text (the archive cannot be opened, a
-// directory or file cannot be created, written or closed), or the ZIP reader's
+// directory or file cannot be created, written or closed), the ZIP reader's
 // text ("invalid Zip archive: …", "unsupported Zip archive: …", "i/o error: …",
-// "Invalid checksum"). Entries written so far stay.
+// "Invalid checksum"), or the link text of platform/dir_handle.hpp when a
+// directory on an entry's way is a link. Entries written so far stay.
 Status extract_archive(const std::filesystem::path& archive_file, const std::filesystem::path& install_dir,
                        EventSink& events);
 

@@ -8,6 +8,7 @@
 #include "commands/updater/installed_version.hpp"
 #include "commands/updater/keep_set.hpp"
 #include "commands/updater/unlisted_files.hpp"
+#include "platform/dir_handle.hpp"
 #include "platform/directories.hpp"
 #include "platform/files.hpp"
 
@@ -43,14 +44,28 @@ Status remove_files_not_in_manifest(const InstallPaths& paths) {
     return remove_unlisted_files(paths.install_dir, scope);
 }
 
+// version.txt is made through the directory's handle: a link in its place is
+// replaced by the file, never written through.
 Status record_version(const fs::path& install_dir, std::string_view version) {
     if (auto made = platform::create_directories(install_dir); !made) return made;
-    auto file = platform::OutputFile::create(install_dir / version_file_name);
+    auto dir = platform::DirHandle::open(install_dir);
+    if (!dir) return dir.failure();
+    auto file = dir->create_file(version_file_name);
     if (!file) return file.failure();
     if (auto written = file->write({reinterpret_cast<const std::uint8_t*>(version.data()), version.size()}); !written) {
         return written;
     }
     return file->close();
+}
+
+// The staging directory lies directly in the installation directory; a link
+// in its place holds no archive of ours.
+void delete_staged_archive(const InstallPaths& paths) {
+    auto dir = platform::DirHandle::open(paths.install_dir);
+    if (!dir) return;
+    auto staging = dir->open_subdirectory(paths.staging_dir.filename());
+    if (!staging || !staging->has_value()) return;
+    (void)(*staging)->remove_file(paths.archive_file.filename());
 }
 
 }  // namespace
@@ -59,8 +74,7 @@ Status install_archive(const InstallPaths& paths, std::string_view version, cons
     if (auto extracted = extract_on_blocking_pool(paths, context); !extracted) return extracted;
     if (auto cleaned = remove_files_not_in_manifest(paths); !cleaned) return cleaned;
     if (auto recorded = record_version(paths.install_dir, version); !recorded) return recorded;
-    std::error_code ignored;
-    fs::remove(paths.archive_file, ignored);
+    delete_staged_archive(paths);
     return Ok{};
 }
 

@@ -13,7 +13,7 @@ namespace orlix::updater {
 struct InstallPaths {
     std::filesystem::path archive_file;  // the staged "<version>.zip"
     std::filesystem::path install_dir;
-    std::filesystem::path staging_dir;
+    std::filesystem::path staging_dir;  // ".patch_tmp" directly in install_dir
 };
 
 // Extraction runs on the pool for blocking work while this waits. version.txt
