@@ -43,8 +43,4 @@ Result<std::string> read_whole_file(const std::filesystem::path& path);
 // the whole of a huge file.
 Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size_t limit);
 
-// True for a symbolic link, and on Windows also for a junction or any other
-// reparse point. False when the path cannot be examined.
-bool is_link_or_junction(const std::filesystem::path& path);
-
 }  // namespace orlix::platform

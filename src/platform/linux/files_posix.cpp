@@ -119,10 +119,4 @@ Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size
     return text;
 }
 
-bool is_link_or_junction(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return false;
-    return S_ISLNK(info.st_mode);
-}
-
 }  // namespace orlix::platform

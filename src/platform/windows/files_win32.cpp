@@ -114,10 +114,4 @@ Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size
     return text;
 }
 
-bool is_link_or_junction(const std::filesystem::path& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 }  // namespace orlix::platform
