@@ -10,6 +10,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::uint64_t megabyte = 1 << 20;
+
 bool has_drive_prefix(std::string_view name) {
     if (name.size() < 2 || name[1] != ':') return false;
     const char letter = name[0];
@@ -23,6 +25,8 @@ bool stays_below_directory(std::string_view name) {
     return !relative.has_root_name() && !relative.has_root_directory();
 }
 
+bool writes_data(const zip::EntryInfo& entry) { return !entry.is_directory && !is_unsafe_entry_name(entry.name); }
+
 // The installation directory is the player's choice: links on the way to it
 // are followed, and it is made with its parents when missing.
 Result<platform::DirHandle> open_install_dir(const fs::path& install_dir) {
@@ -30,6 +34,14 @@ Result<platform::DirHandle> open_install_dir(const fs::path& install_dir) {
     if (opened) return opened;
     if (auto made = platform::create_directories(install_dir); !made) return made.failure();
     return platform::DirHandle::open(install_dir);
+}
+
+// A query that fails says nothing about the room: the writes will tell.
+Status check_room(const fs::path& install_dir, std::uint64_t needed, const platform::DiskSpace& disk_space) {
+    if (needed == 0) return Ok{};
+    auto available = disk_space.available_bytes(install_dir);
+    if (!available || *available >= needed) return Ok{};
+    return fail(not_enough_space_text(needed, *available));
 }
 
 Status write_file_entry(zip::ZipArchive& archive, std::size_t index, ExtractionTarget& target, const fs::path& name) {
@@ -50,7 +62,24 @@ bool is_unsafe_entry_name(std::string_view name) {
     return !stays_below_directory(name);
 }
 
-Status extract_archive(const fs::path& archive_file, const fs::path& install_dir, EventSink& events) {
+std::uint64_t declared_output_size(std::span<const zip::EntryInfo> entries) {
+    std::uint64_t total = 0;
+    for (const zip::EntryInfo& entry : entries) {
+        if (!writes_data(entry)) continue;
+        if (entry.uncompressed_size > UINT64_MAX - total) return UINT64_MAX;
+        total += entry.uncompressed_size;
+    }
+    return total;
+}
+
+std::string not_enough_space_text(std::uint64_t needed, std::uint64_t available) {
+    const std::uint64_t needed_mb = needed / megabyte + (needed % megabyte != 0 ? 1 : 0);
+    return "Not enough free disk space to install the update: " + std::to_string(needed_mb) + " MB needed, " +
+           std::to_string(available / megabyte) + " MB free.";
+}
+
+Status extract_archive(const fs::path& archive_file, const fs::path& install_dir, EventSink& events,
+                       const platform::DiskSpace& disk_space) {
     auto opened = zip::ZipArchive::open(archive_file);
     if (!opened) return opened.failure();
     zip::ZipArchive& archive = opened.value();
@@ -59,6 +88,7 @@ Status extract_archive(const fs::path& archive_file, const fs::path& install_dir
 
     auto root = open_install_dir(install_dir);
     if (!root) return root.failure();
+    if (auto room = check_room(install_dir, declared_output_size(entries), disk_space); !room) return room;
     ExtractionTarget target(std::move(*root));
 
     const std::uint64_t count = entries.size();

@@ -20,9 +20,10 @@ namespace fs = std::filesystem;
 Status extract_on_blocking_pool(const InstallPaths& paths, const CommandContext& context) {
     auto outcome = std::make_shared<std::promise<Status>>();
     auto finished = outcome->get_future();
-    context.runtime.blocking.post([outcome, archive = paths.archive_file, dir = paths.install_dir, &events = context.events] {
+    context.runtime.blocking.post([outcome, archive = paths.archive_file, dir = paths.install_dir,
+                                   &events = context.events, &disk_space = context.platform.disk_space] {
         try {
-            outcome->set_value(extract_archive(archive, dir, events));
+            outcome->set_value(extract_archive(archive, dir, events, disk_space));
         } catch (const std::exception& error) {
             outcome->set_value(fail(std::string("extraction task failed: ") + error.what()));
         } catch (...) {
@@ -36,8 +37,9 @@ Status remove_files_not_in_manifest(const InstallPaths& paths) {
     const fs::path manifest = paths.install_dir / manifest_file_name;
     std::error_code error;
     if (!fs::exists(manifest, error)) return Ok{};
-    auto text = platform::read_whole_file(manifest);
+    auto text = platform::read_file_up_to(manifest, manifest_size_limit + 1);
     if (!text) return text.failure();
+    if (text->size() > manifest_size_limit) return fail(manifest_too_large_text);
     auto keep = keep_set_from_manifest(*text, paths.install_dir);
     if (!keep) return keep.failure();
     const CleanupScope scope{*keep, paths.staging_dir, paths.install_dir / version_file_name, manifest};
