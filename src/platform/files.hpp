@@ -14,8 +14,9 @@
 namespace orlix::platform {
 
 // A file opened for writing: created, or truncated when it exists. Small writes
-// are gathered in a fixed buffer so that a stream of 8 KiB pieces costs few
-// system calls; close() writes what is left and reports any failure.
+// are gathered in a fixed buffer so that a stream of small pieces costs few
+// system calls, large ones go to the system as they are; close() writes what
+// is left and reports any failure.
 class OutputFile {
 public:
     static Result<OutputFile> create(const std::filesystem::path& path);
@@ -28,6 +29,11 @@ public:
 
     Status write(std::span<const std::uint8_t> data);
     Status close();
+
+    // Asks the file system to set aside `size` bytes for the file without
+    // changing its size, so that a file cut short holds what was written and
+    // nothing more. A hint: a file system that cannot do it is no failure.
+    void reserve(std::uint64_t size);
 
 private:
     struct State;

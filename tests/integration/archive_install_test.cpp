@@ -241,6 +241,41 @@ TEST(InstallArchive, BadChecksumKeepsTheStagedArchiveAndThePreviousVersion) {
     EXPECT_TRUE(fs::exists(game.dir / "data" / "big.pak")) << "the file written so far stays";
 }
 
+// Thousands of empty files fill the extraction's blocks by their markers
+// rather than their bytes; each still gets its event, in order.
+TEST(ExtractArchive, ManyEmptyFilesKeepTheirOrder) {
+    TempDir dir;
+    json entries = json::array();
+    // Short names: the description travels to make_zip.py as one argument.
+    constexpr int count = 4500;
+    for (int i = 0; i < count; ++i) entries.push_back({{"name", "m/" + std::to_string(i / 100) + "/" + std::to_string(i)}});
+    make_zip(dir / "a.zip", entries);
+    RecordingEventSink events;
+    auto extracted = extract_archive(dir / "a.zip", dir / "game", events, roomy_disk());
+    ASSERT_TRUE(extracted.ok()) << extracted.error();
+    const auto lines = events.lines();
+    ASSERT_EQ(lines.size(), std::size_t{count});
+    for (int i = 0; i < count; i += 997) EXPECT_EQ(lines[i], extracting(i + 1, count));
+    EXPECT_EQ(lines.back(), extracting(count, count));
+    EXPECT_TRUE(fs::exists(dir / "game" / "m" / "44" / "4499"));
+}
+
+// The writing side fails on the first entry while the decoding side, well
+// ahead, waits for room in the ring: the extraction still ends, with the
+// system's text, and nothing after the failing entry is made.
+TEST(ExtractArchive, AFailureAtTheFirstEntryStopsADecoderThatIsAhead) {
+    TempDir dir;
+    make_zip(dir / "a.zip", json::array({{{"name", "big.pak"}, {"size", 9 << 20}},
+                                         {{"name", "after.txt"}, {"data", "never"}}}));
+    fs::create_directories(dir / "game" / "big.pak");
+    RecordingEventSink events;
+    auto extracted = extract_archive(dir / "a.zip", dir / "game", events, roomy_disk());
+    ASSERT_FALSE(extracted.ok());
+    EXPECT_EQ(extracted.error(), "Is a directory (os error 21)");
+    EXPECT_TRUE(events.events().empty());
+    EXPECT_FALSE(fs::exists(dir / "game" / "after.txt"));
+}
+
 TEST(ExtractArchive, RoomIsCheckedAgainstTheDeclaredSizesBeforeAnythingIsWritten) {
     // 3 MiB + 1 byte in files; directory entries and skipped entries write nothing.
     const json entries = json::array({{{"name", "data/"}},

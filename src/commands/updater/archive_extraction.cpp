@@ -1,6 +1,10 @@
 #include "commands/updater/archive_extraction.hpp"
 
+#include <optional>
+
 #include "base/utf8_path.hpp"
+#include "commands/updater/block_ring.hpp"
+#include "commands/updater/entry_decoding.hpp"
 #include "commands/updater/extraction_target.hpp"
 #include "commands/updater/update_progress.hpp"
 #include "platform/directories.hpp"
@@ -11,6 +15,17 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t megabyte = 1 << 20;
+
+// The ring between the two stages: all the memory entry data ever takes
+// (2 MiB). Eight blocks let the decoding side fill some while the writing
+// side empties others, with room for uneven turns; a block's markers are
+// bounded too, so an archive of many empty files cannot make it grow. A block
+// is one write: 256 KiB cost a fifth of the system time of 1 MiB writes on
+// ext4 (bench/extract: 0.6 s against 1.8 s for 1 GB), and far less than the
+// 8 KiB pieces the decoders hand over.
+constexpr std::size_t ring_blocks = 8;
+constexpr std::size_t block_size = 256 << 10;
+constexpr std::size_t markers_per_block = 1024;
 
 bool has_drive_prefix(std::string_view name) {
     if (name.size() < 2 || name[1] != ':') return false;
@@ -44,12 +59,73 @@ Status check_room(const fs::path& install_dir, std::uint64_t needed, const platf
     return fail(not_enough_space_text(needed, *available));
 }
 
-Status write_file_entry(zip::ZipArchive& archive, std::size_t index, ExtractionTarget& target, const fs::path& name) {
-    auto file = target.create_file(name);
-    if (!file) return file.failure();
-    auto read = archive.read_entry(index, [&file](std::span<const std::uint8_t> data) { return file->write(data); });
-    if (!read) return read;
-    return file->close();
+// The writing stage: makes the directories, creates, writes and closes the
+// files as the markers say, and tells the player after each entry, exactly
+// where the single-threaded extraction did. Runs on the thread that called
+// extract_archive.
+class EntryWriter {
+public:
+    EntryWriter(const std::vector<zip::EntryInfo>& entries, ExtractionTarget& target, EventSink& events)
+        : m_entries(entries), m_target(target), m_events(events) {}
+
+    // The block's markers in order, then the decoding side's failure if any.
+    Status write(const Block& block) {
+        for (const Marker& marker : block.markers) {
+            if (auto applied = apply(block, marker); !applied) return applied;
+        }
+        if (block.failure) return *block.failure;
+        return Ok{};
+    }
+
+private:
+    Status apply(const Block& block, const Marker& marker) {
+        const zip::EntryInfo& entry = m_entries[marker.entry];
+        switch (marker.kind) {
+            case Marker::Kind::Directory:
+                if (auto made = m_target.make_directory(utf8_path(entry.name)); !made) return made;
+                return entry_done(marker.entry);
+            case Marker::Kind::FileStart: {
+                auto file = m_target.create_file(utf8_path(entry.name));
+                if (!file) return file.failure();
+                file->reserve(entry.uncompressed_size);
+                m_file.emplace(std::move(*file));
+                return Ok{};
+            }
+            case Marker::Kind::Data:
+                return m_file->write({block.bytes.data() + marker.offset, marker.length});
+            case Marker::Kind::FileEnd: {
+                auto closed = m_file->close();
+                m_file.reset();
+                if (!closed) return closed;
+                return entry_done(marker.entry);
+            }
+        }
+        return Ok{};
+    }
+
+    Status entry_done(std::size_t index) {
+        emit_progress(m_events, extracting_progress(index + 1, m_entries.size()));
+        return Ok{};
+    }
+
+    const std::vector<zip::EntryInfo>& m_entries;
+    ExtractionTarget& m_target;
+    EventSink& m_events;
+    // The entry being written. After a failure it is closed with what it got,
+    // as a file the single-threaded extraction gave up on was.
+    std::optional<platform::OutputFile> m_file;
+};
+
+// Empties the ring block by block until the last one or the first failure,
+// whichever side met it.
+Status write_entries(BlockRing& ring, EntryWriter& writer) {
+    for (;;) {
+        Block* block = ring.take_full();
+        const Status written = writer.write(*block);
+        const bool last = block->last;
+        ring.give_back(block);
+        if (!written || last) return written;
+    }
 }
 
 }  // namespace
@@ -91,18 +167,14 @@ Status extract_archive(const fs::path& archive_file, const fs::path& install_dir
     if (auto room = check_room(install_dir, declared_output_size(entries), disk_space); !room) return room;
     ExtractionTarget target(std::move(*root));
 
-    const std::uint64_t count = entries.size();
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-        if (auto readable = archive.check_readable(index); !readable) return readable;
-        const zip::EntryInfo& entry = entries[index];
-        if (is_unsafe_entry_name(entry.name)) continue;
-
-        const fs::path name = utf8_path(entry.name);
-        auto written = entry.is_directory ? target.make_directory(name) : write_file_entry(archive, index, target, name);
-        if (!written) return written;
-        emit_progress(events, extracting_progress(index + 1, count));
-    }
-    return Ok{};
+    // Decoding (with the CRC-32) on a thread of its own, writing on this one,
+    // the entries strictly in archive order: the events, texts and files are
+    // those of doing it all on one thread, an entry after a failing one is
+    // never started, and memory stays at the ring's size.
+    BlockRing ring(ring_blocks, block_size, markers_per_block);
+    EntryWriter writer(entries, target, events);
+    DecodingThread decoding(archive, ring);
+    return write_entries(ring, writer);
 }
 
 }  // namespace orlix::updater

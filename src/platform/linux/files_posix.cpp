@@ -85,6 +85,12 @@ Status OutputFile::write(std::span<const std::uint8_t> data) {
     return Ok{};
 }
 
+void OutputFile::reserve(std::uint64_t size) {
+    if (size == 0 || m_state->fd < 0) return;
+    // FALLOC_FL_KEEP_SIZE: the blocks are allocated, the size stays.
+    (void)::fallocate(m_state->fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+}
+
 Status OutputFile::close() {
     State& state = *m_state;
     if (state.fd < 0) return Ok{};

@@ -80,6 +80,14 @@ Status OutputFile::write(std::span<const std::uint8_t> data) {
     return Ok{};
 }
 
+void OutputFile::reserve(std::uint64_t size) {
+    if (size == 0 || m_state->file == INVALID_HANDLE_VALUE) return;
+    // The allocation, not the end of file: the size stays what was written.
+    FILE_ALLOCATION_INFO allocation{};
+    allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+    (void)::SetFileInformationByHandle(m_state->file, FileAllocationInfo, &allocation, sizeof allocation);
+}
+
 Status OutputFile::close() {
     State& state = *m_state;
     if (state.file == INVALID_HANDLE_VALUE) return Ok{};
