@@ -146,6 +146,18 @@ TEST(DirHandle, CreateFileTruncatesAndReportsTheSystemText) {
     EXPECT_EQ(directory.error(), "Is a directory (os error 21)");
 }
 
+TEST(DirHandle, AReservedFileKeepsTheSizeOfWhatWasWritten) {
+    TempDir dir;
+    auto root = DirHandle::open(dir.path());
+    ASSERT_TRUE(root.ok());
+    auto file = root->create_file("big.pak");
+    ASSERT_TRUE(file.ok()) << file.error();
+    file->reserve(8u << 20);
+    ASSERT_TRUE(file->write({reinterpret_cast<const std::uint8_t*>("abc"), 3}).ok());
+    ASSERT_TRUE(file->close().ok());
+    EXPECT_EQ(fs::file_size(dir / "big.pak"), 3u) << "a file cut short holds what was written";
+}
+
 TEST(DirHandle, OpenSubdirectoryAnswersNothingForALinkOrAFile) {
     Outside outside;
     TempDir dir;

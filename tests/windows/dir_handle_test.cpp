@@ -57,6 +57,18 @@ TEST(WindowsDirHandle, MakesDirectoriesAndFilesBelowTheRoot) {
     EXPECT_EQ(kinds, (std::map<std::wstring, EntryKind>{{L"a.map", EntryKind::File}, {L"b \u00e9.map", EntryKind::File}}));
 }
 
+TEST(WindowsDirHandle, AReservedFileKeepsTheSizeOfWhatWasWritten) {
+    ScratchDir dir(L"dirhandle-reserve");
+    auto root = DirHandle::open(dir.path());
+    ASSERT_TRUE(root.ok());
+    auto file = root->create_file(L"big.pak");
+    ASSERT_TRUE(file.ok()) << file.error();
+    file->reserve(8u << 20);
+    ASSERT_TRUE(file->write({reinterpret_cast<const std::uint8_t*>("abc"), 3}).ok());
+    ASSERT_TRUE(file->close().ok());
+    EXPECT_EQ(fs::file_size(dir.path() / L"big.pak"), 3u) << "a file cut short holds what was written";
+}
+
 TEST(WindowsDirHandle, AFileInTheWayOfADirectory) {
     ScratchDir dir(L"dirhandle-file");
     write_bytes(dir.path() / L"data", "a file in the way");
