@@ -8,7 +8,8 @@
 # deflate library was chosen (a second full build).
 #
 # Usage: bench/extract/run.sh [WORK_DIR]   (default build/bench-extract; needs ~4 GB)
-# RUNS=n sets the runs per tool (the median is shown; default 5).
+# RUNS=n sets the runs per tool (the median is shown; default 5). The tools
+# take turns round by round.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo=$PWD
@@ -48,11 +49,21 @@ measure() {
 
 calc() { awk "BEGIN{print $1}"; }
 
-# The median wall time and CPU time of the runs, and the largest peak RSS.
-median_of() {
-  local samples=""
-  for _ in $(seq "$runs"); do samples+="$(measure "$@")"$'\n'; done
-  printf '%s' "$samples" | python3 -c '
+# One extraction by the tool named by key.
+measure_tool() {
+  case "$1" in
+    ours) measure "$repo/build/bin/zip_extract_bench" "$archive" "$work/out" ;;
+    zlib) measure "$repo/build/bench-zlib/bin/zip_extract_bench" "$archive" "$work/out" ;;
+    unzip) measure unzip -q "$archive" -d "$work/out" ;;
+    7zz) measure 7zz x -y -bd -bso0 "-o$work/out" "$archive" ;;
+    bsdtar) measure bsdtar -xf "$archive" -C "$work/out" ;;
+    quarter) measure "$repo/build/bin/zip_extract_bench" "$work/game-quarter.zip" "$work/out" ;;
+  esac
+}
+
+# The median wall time and CPU time of a tool's runs, and its largest peak RSS.
+summarise() {
+  printf '%s' "${samples[$1]}" | python3 -c '
 import statistics, sys
 rows = [line.split() for line in sys.stdin if line.strip()]
 print(statistics.median(float(r[0]) for r in rows), max(int(r[1]) for r in rows), statistics.median(float(r[2]) for r in rows))'
@@ -77,14 +88,16 @@ verify_against_unzip
 cat "$archive" >/dev/null  # every tool reads it from the page cache
 
 declare -A time rss cpu
-read -r time[ours] rss[ours] cpu[ours] < <(median_of "$repo/build/bin/zip_extract_bench" "$archive" "$work/out")
-if [ "$with_zlib" = 1 ]; then
-  read -r time[zlib] rss[zlib] cpu[zlib] < <(median_of "$repo/build/bench-zlib/bin/zip_extract_bench" "$archive" "$work/out")
-fi
-read -r time[unzip] rss[unzip] cpu[unzip] < <(median_of unzip -q "$archive" -d "$work/out")
-read -r time[7zz] rss[7zz] cpu[7zz] < <(median_of 7zz x -y -bd -bso0 "-o$work/out" "$archive")
-read -r time[bsdtar] rss[bsdtar] cpu[bsdtar] < <(median_of bsdtar -xf "$archive" -C "$work/out")
-read -r time[quarter] rss[quarter] cpu[quarter] < <(median_of "$repo/build/bin/zip_extract_bench" "$work/game-quarter.zip" "$work/out")
+
+# The tools take turns, round after round, so that a machine whose load
+# changes during the run weighs on all of them alike.
+keys=(ours unzip 7zz bsdtar quarter)
+[ "$with_zlib" = 1 ] && keys+=(zlib)
+declare -A samples
+for _ in $(seq "$runs"); do
+  for key in "${keys[@]}"; do samples[$key]+="$(measure_tool "$key")"$'\n'; done
+done
+for key in "${keys[@]}"; do read -r time[$key] rss[$key] cpu[$key] < <(summarise "$key"); done
 rm -rf "$work/out"
 
 printf '\nArchive: %s entries, %.0f MB unpacked, %.0f MB packed (deflate level 6); median of %s runs; %s cores\n\n' \
