@@ -5,17 +5,23 @@
 #   bench/download/run.sh [RUNS]      (default 3 runs per measurement)
 #
 # Prints throughput of each tool for a 1 GiB archive, the ratio, and the peak
-# RSS of orlix-invoke for a 100 MB and a 1 GiB archive. The archives are random
-# bytes, not ZIP files: the run downloads the whole body and then fails at once
-# in extraction ("invalid Zip archive: …"), so its wall time and peak RSS are
-# those of the download phase. Needs nginx, openssl, curl and GNU time
-# (scripts/deps.sh installs them) and a built build/bin/orlix-invoke.
+# RSS of orlix-invoke for a 100 MB and a 1 GiB archive. These archives are
+# random bytes, not ZIP files: the run downloads the whole body and then fails
+# at once in extraction ("invalid Zip archive: …"), so its wall time and peak
+# RSS are those of the download phase.
+#
+# Then a whole install: download_update of the extraction benchmark's game
+# archive (bench/extract/make_archive.py: 1 GB unpacked; taken from
+# build/bench-extract/game.zip, or GAME_ZIP, or made once) into an empty
+# directory, against curl -o to a file, bsdtar -xf and deleting the file.
+# Needs nginx, openssl, curl, bsdtar and GNU time (scripts/deps.sh installs
+# them) and a built build/bin/orlix-invoke.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs="${1:-3}"
 invoke="$PWD/build/bin/orlix-invoke"
 [ -x "$invoke" ] || { echo "build/bin/orlix-invoke is missing: run ./scripts/build.sh first" >&2; exit 1; }
-for tool in nginx openssl curl /usr/bin/time python3; do
+for tool in nginx openssl curl bsdtar /usr/bin/time python3; do
   command -v "$tool" >/dev/null || [ -x "$tool" ] || [ -x "/usr/sbin/$tool" ] || { echo "missing: $tool" >&2; exit 1; }
 done
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
@@ -40,6 +46,18 @@ for store in small large; do
 done
 head -c $((100 * 1000 * 1000)) /dev/urandom > "$work/www/small/windows/1.0.0.base.zip"
 head -c $((1024 * 1024 * 1024)) /dev/urandom > "$work/www/large/windows/1.0.0.base.zip"
+
+game_zip="${GAME_ZIP:-$PWD/build/bench-extract/game.zip}"
+if [ ! -f "$game_zip" ]; then
+  echo "writing the game archive (once; kept in build/bench-extract)..." >&2
+  mkdir -p build/bench-extract
+  python3 bench/extract/make_archive.py build/bench-extract
+  game_zip="$PWD/build/bench-extract/game.zip"
+fi
+mkdir -p "$work/www/game/windows"
+cp "$game_zip" "$work/www/game/windows/1.0.0.base.zip"
+printf '{"latestVersion":"1.0.0","currentBase":"1.0.0","versions":[{"version":"1.0.0","type":"base"}]}' \
+  > "$work/www/game/version-history.json"
 chmod -R a+rX "$work/www"
 
 port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
@@ -93,6 +111,26 @@ measure_invoke() {  # $1: store (small or large)
   tail -n 1 "$work/time.txt"  # GNU time puts a line about the exit status first
 }
 
+measure_install_ours() {
+  rm -rf "$work/install"
+  sync
+  /usr/bin/time -f "%e %M" -o "$work/time.txt" env \
+    ORLIX_CONTENT_URL="https://127.0.0.1:$port/game" ORLIX_CA_FILE="$work/cert.pem" \
+    "$invoke" download_update "{\"installDir\":\"$work/install\"}" > "$work/invoke.out"
+  tail -n 1 "$work/invoke.out" | grep -q '^{"ok":null}$' || { echo "install failed: $(tail -n 1 "$work/invoke.out")" >&2; exit 1; }
+  tail -n 1 "$work/time.txt"
+}
+
+measure_install_curl_bsdtar() {
+  rm -rf "$work/theirs"
+  mkdir -p "$work/theirs"
+  sync
+  /usr/bin/time -f "%e %M" -o "$work/time.txt" sh -c '
+    curl -sSf --cacert "$1" -o "$2/game.zip" "$3" && bsdtar -xf "$2/game.zip" -C "$2" && rm "$2/game.zip"' \
+    sh "$work/cert.pem" "$work/theirs" "https://127.0.0.1:$port/game/windows/1.0.0.base.zip"
+  tail -n 1 "$work/time.txt"
+}
+
 collect() {  # $1: label, rest: command
   local label="$1"; shift
   for _ in $(seq "$runs"); do echo "$label $("$@")"; done
@@ -102,6 +140,8 @@ collect() {  # $1: label, rest: command
   collect curl measure_curl
   collect invoke_large measure_invoke large
   collect invoke_small measure_invoke small
+  collect install_ours measure_install_ours
+  collect install_theirs measure_install_curl_bsdtar
 } > "$work/results.txt"
 sync
 
@@ -125,4 +165,11 @@ print(f"{'orlix-invoke download_update':<34}{'100 MB':>10}{small_s:>10.2f}{small
 print(f"throughput ratio orlix-invoke / curl: {curl_s / ours_s:.2f}x (goal: at least 0.90x)")
 diff = peak_mib("invoke_large") - peak_mib("invoke_small")
 print(f"peak RSS of orlix-invoke, 1 GiB minus 100 MB: {diff:+.1f} MiB (goal: within 5 MiB)")
+ours_i, theirs_i = median_seconds("install_ours"), median_seconds("install_theirs")
+print()
+print(f"Whole install of the game archive, download and extraction (median of {runs} runs)")
+print(f"{'tool':<44}{'seconds':>10}{'peak RSS MiB':>15}")
+print(f"{'orlix-invoke download_update':<44}{ours_i:>10.2f}{peak_mib('install_ours'):>15.1f}")
+print(f"{'curl -o, bsdtar -xf, rm':<44}{theirs_i:>10.2f}{peak_mib('install_theirs'):>15.1f}")
+print(f"wall time ours / theirs: {ours_i / theirs_i:.2f}x")
 PY

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/result.hpp"
+#include "platform/dir_handle.hpp"
 
 namespace orlix::platform {
 
@@ -17,6 +18,11 @@ public:
     // Answers no lock when another holder has it; fails with the operating
     // system's text when the file cannot be opened or locked for another reason.
     static Result<std::optional<DirLock>> try_acquire(const std::filesystem::path& lock_file);
+
+    // The same for the file `name` in `dir`. A link in the file's place is
+    // removed, as the link itself, and the real file made: nothing outside the
+    // directory is ever created or opened.
+    static Result<std::optional<DirLock>> try_acquire(const DirHandle& dir, const std::filesystem::path& name);
 
     DirLock(DirLock&& other) noexcept;
     DirLock& operator=(DirLock&& other) noexcept;

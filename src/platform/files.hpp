@@ -14,11 +14,14 @@
 namespace orlix::platform {
 
 // A file opened for writing: created, or truncated when it exists. Small writes
-// are gathered in a fixed buffer so that a stream of 8 KiB pieces costs few
-// system calls; close() writes what is left and reports any failure.
+// are gathered in a fixed buffer so that a stream of small pieces costs few
+// system calls, large ones go to the system as they are; close() writes what
+// is left and reports any failure.
 class OutputFile {
 public:
     static Result<OutputFile> create(const std::filesystem::path& path);
+    // Takes over a file already open for writing (a file descriptor or a HANDLE).
+    static OutputFile adopt(std::intptr_t native_file);
 
     OutputFile(OutputFile&&) noexcept;
     OutputFile& operator=(OutputFile&&) noexcept;
@@ -26,6 +29,11 @@ public:
 
     Status write(std::span<const std::uint8_t> data);
     Status close();
+
+    // Asks the file system to set aside `size` bytes for the file without
+    // changing its size, so that a file cut short holds what was written and
+    // nothing more. A hint: a file system that cannot do it is no failure.
+    void reserve(std::uint64_t size);
 
 private:
     struct State;
@@ -36,9 +44,9 @@ private:
 // Reads a whole (small) file.
 Result<std::string> read_whole_file(const std::filesystem::path& path);
 
-
-// True for a symbolic link, and on Windows also for a junction or any other
-// reparse point. False when the path cannot be examined.
-bool is_link_or_junction(const std::filesystem::path& path);
+// Reads at most `limit` bytes from the start of a file: a caller that passes
+// one more than it accepts learns whether the file is larger, without holding
+// the whole of a huge file.
+Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size_t limit);
 
 }  // namespace orlix::platform

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/credentials.hpp"
+#include "platform/disk_space.hpp"
 #include "platform/locations.hpp"
 #include "platform/processes.hpp"
 
@@ -14,6 +15,7 @@ struct Platform {
     const CredentialStore& credentials;
     const SystemLocations& locations;
     const ProcessStarter& processes;
+    const DiskSpace& disk_space;
 };
 
 // Owns the implementations of the system the launcher runs on.
@@ -23,7 +25,8 @@ public:
         : m_credentials(make_system_credential_store()),
           m_locations(make_system_locations()),
           m_processes(make_system_process_starter()),
-          m_platform{*m_credentials, *m_locations, *m_processes} {}
+          m_disk_space(make_system_disk_space()),
+          m_platform{*m_credentials, *m_locations, *m_processes, *m_disk_space} {}
     SystemPlatform(const SystemPlatform&) = delete;
     SystemPlatform& operator=(const SystemPlatform&) = delete;
 
@@ -33,6 +36,7 @@ private:
     std::unique_ptr<CredentialStore> m_credentials;
     std::unique_ptr<SystemLocations> m_locations;
     std::unique_ptr<ProcessStarter> m_processes;
+    std::unique_ptr<DiskSpace> m_disk_space;
     Platform m_platform;
 };
 

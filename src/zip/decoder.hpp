@@ -13,7 +13,10 @@
 
 namespace orlix::zip {
 
-inline constexpr std::size_t input_chunk_size = 8 * 1024;
+// Compressed bytes are read 64 KiB at a time (a read of 8 KiB per call cost
+// more system time than the inflating); decoded pieces stay at 8 KiB, so where
+// an entry longer than it claims is cut off does not change.
+inline constexpr std::size_t input_chunk_size = 64 * 1024;
 inline constexpr std::size_t output_chunk_size = 8 * 1024;
 
 // The compressed data of one entry, exactly its declared compressed size and

@@ -41,7 +41,8 @@ struct LaunchFixture : ::testing::Test {
     TestLocations locations{temp};
     test::MemoryCredentialStore credentials;
     std::unique_ptr<platform::ProcessStarter> processes = platform::make_system_process_starter();
-    platform::Platform platform{credentials, locations, *processes};
+    std::unique_ptr<platform::DiskSpace> disk_space = platform::make_system_disk_space();
+    platform::Platform platform{credentials, locations, *processes, *disk_space};
     std::string launcher_reply = R"({"token":"launch-\u00e9-1"})";
     HttpsTestServer server{[this](httplib::Server& routes) {
         routes.Post("/auth/launcher-token", [this](const httplib::Request&, httplib::Response& response) {

@@ -65,6 +65,54 @@ TEST(UnlistedFiles, NeverFollowsALinkOutOfTheDirectory) {
     EXPECT_TRUE(fs::is_symlink(dir / "linked_file"));
 }
 
+// The moment between the listing's "a directory" and the walk entering it is
+// where a path-based walk would follow a link swapped in; the walk by handles
+// finds the link when it opens the name and leaves it alone.
+TEST(UnlistedFiles, ADirectorySwappedForALinkDuringTheWalkIsNotEntered) {
+    struct Case {
+        const char* label;
+        void (*swap_in)(const fs::path& link, const fs::path& outside);
+    };
+    const std::vector<Case> cases = {
+        {"a link to a directory outside",
+         [](const fs::path& link, const fs::path& outside) { fs::create_directory_symlink(outside / "folder", link); }},
+        {"a link to a file outside",
+         [](const fs::path& link, const fs::path& outside) { fs::create_symlink(outside / "old.pak", link); }},
+        {"a link to a missing name",
+         [](const fs::path& link, const fs::path& outside) { fs::create_symlink(outside / "missing", link); }},
+    };
+    for (const auto& c : cases) {
+        TempDir outside;
+        write_file(outside / "old.pak", "the player's own");
+        write_file(outside / "folder" / "old.pak", "the player's own");
+        write_file(outside / "folder" / "sub" / "more.pak", "the player's own");
+        TempDir dir;
+        write_file(dir / "Orlix.exe", "x");
+        write_file(dir / "data" / "old.pak", "stale");
+
+        auto keep = keep_set_from_manifest("Orlix.exe\n", dir.path());
+        ASSERT_TRUE(keep.ok());
+        int swaps = 0;
+        CleanupScope scope{*keep, dir / ".patch_tmp", dir / "version.txt", dir / "manifest.txt"};
+        scope.before_entering = [&](const fs::path& entering) {
+            if (entering != dir / "data") return;
+            ++swaps;
+            fs::rename(dir / "data", dir.path().parent_path() / (dir.path().filename().string() + "-moved"));
+            c.swap_in(dir / "data", outside.path());
+        };
+
+        auto cleaned = remove_unlisted_files(dir.path(), scope);
+        fs::remove_all(dir.path().parent_path() / (dir.path().filename().string() + "-moved"));
+        ASSERT_TRUE(cleaned.ok()) << c.label << ": " << cleaned.error();
+        EXPECT_EQ(swaps, 1) << c.label;
+        EXPECT_TRUE(fs::exists(outside / "old.pak")) << c.label;
+        EXPECT_TRUE(fs::exists(outside / "folder" / "old.pak")) << c.label;
+        EXPECT_TRUE(fs::exists(outside / "folder" / "sub" / "more.pak")) << c.label;
+        EXPECT_TRUE(fs::is_symlink(dir / "data")) << "the swapped-in link is left alone: " << c.label;
+        EXPECT_TRUE(fs::exists(dir / "Orlix.exe")) << c.label;
+    }
+}
+
 TEST(UnlistedFiles, AFileThatCannotBeDeletedFailsWithTheSystemText) {
     if (geteuid() == 0) GTEST_SKIP() << "root may delete from a read-only directory";
     TempDir dir;

@@ -7,10 +7,14 @@ JSON is a list of entries, each an object with
   name     the entry name as stored (a trailing "/" makes a directory entry)
   data     text content (UTF-8), or
   size     a number of pseudo-random bytes (seeded by the name), for large entries
+  words    a number of pseudo-random words (seeded by the name): compressible text
   method   "stored" (default) or "deflate"
   raw_method  a method number written into both headers after the fact (e.g. 98)
   encrypted   true: the "encrypted" flag is set in both headers
   bad_crc     true: the stored CRC-32 is made wrong
+  corrupt     true: a run of bytes in the middle of the compressed data is flipped
+  truncate    true: the compressed size in both headers is halved, so the data
+              ends in the middle of the stream
 """
 import json
 import random
@@ -19,10 +23,16 @@ import sys
 import zipfile
 
 
+WORDS = ["orlix", "map", "vertex", "door", "light", "spawn", "{", "}", "=", ";", "\n", "true", "false"]
+
+
 def entry_bytes(entry):
     if "size" in entry:
         rng = random.Random(entry["name"])
         return rng.randbytes(entry["size"])
+    if "words" in entry:
+        rng = random.Random(entry["name"])
+        return " ".join(rng.choice(WORDS) + str(rng.randrange(100)) for _ in range(entry["words"])).encode("utf-8")
     return entry.get("data", "").encode("utf-8")
 
 
@@ -52,6 +62,15 @@ def patch_headers(path, patches):
             for offset in (local + 6, central + 8):
                 flags, = struct.unpack_from("<H", blob, offset)
                 struct.pack_into("<H", blob, offset, flags | 1)
+        if change.get("corrupt"):
+            local_name_length, local_extra_length = struct.unpack_from("<HH", blob, local + 26)
+            data = local + 30 + local_name_length + local_extra_length
+            middle = data + info.compress_size // 2
+            for offset in range(middle, min(middle + 16, data + info.compress_size)):
+                blob[offset] ^= 0x5A
+        if change.get("truncate"):
+            for offset in (local + 18, central + 20):
+                struct.pack_into("<I", blob, offset, info.compress_size // 2)
         if change.get("bad_crc"):
             for offset in (local + 14, central + 16):
                 crc, = struct.unpack_from("<I", blob, offset)
@@ -72,7 +91,7 @@ def main():
                 info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
                 info.compress_type = method
                 archive.writestr(info, entry_bytes(entry))
-            change = {key: entry[key] for key in ("raw_method", "encrypted", "bad_crc") if key in entry}
+            change = {key: entry[key] for key in ("raw_method", "encrypted", "bad_crc", "corrupt", "truncate") if key in entry}
             if change:
                 patches[name] = change
     if patches:

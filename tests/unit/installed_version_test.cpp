@@ -39,6 +39,10 @@ TEST(InstalledVersion, NotInstalledCases) {
     std::filesystem::remove(dir / "version.txt");
     EXPECT_EQ(read_local_version(dir.path()), "") << "no version.txt";
 
+    std::filesystem::create_directory(dir / "version.txt");
+    EXPECT_EQ(read_local_version(dir.path()), "") << "a directory named version.txt";
+    std::filesystem::remove(dir / "version.txt");
+
     EXPECT_EQ(read_local_version(dir / "missing"), "") << "no directory";
 }
 

@@ -6,7 +6,6 @@
 #include "net/client_options.hpp"
 #include "net/http_client.hpp"
 #include "net/status_text.hpp"
-#include "platform/directories.hpp"
 #include "platform/files.hpp"
 
 namespace orlix::updater {
@@ -23,14 +22,15 @@ std::string status_failure_text(long status, const std::string& url) {
 // The state of one download between the HTTP client's callbacks.
 class StagedDownload {
 public:
-    StagedDownload(const PlanItem& item, const std::filesystem::path& staged_file, EventSink& events)
-        : m_staged_file(staged_file), m_events(events), m_message(downloading_message(item.version)), m_url(item.url) {}
+    StagedDownload(const PlanItem& item, const StagedFile& staged, EventSink& events)
+        : m_staged(staged), m_events(events), m_message(downloading_message(item.version)), m_url(item.url) {}
 
     net::Flow on_head(const net::ResponseHead& head) {
         if (!is_success_status(head.status)) return stop(fail(status_failure_text(head.status, m_url)));
         m_total = head.content_length.value_or(0);
-        if (auto made = platform::create_directories(m_staged_file.parent_path()); !made) return stop(made.failure());
-        auto file = platform::OutputFile::create(m_staged_file);
+        auto staging = m_staged.install_root.make_directories(m_staged.staging_name);
+        if (!staging) return stop(staging.failure());
+        auto file = staging->create_file(m_staged.file_name);
         if (!file) return stop(file.failure());
         m_file.emplace(std::move(file.value()));
         return net::Flow::Continue;
@@ -58,7 +58,7 @@ private:
         return net::Flow::Stop;
     }
 
-    const std::filesystem::path& m_staged_file;
+    const StagedFile& m_staged;
     EventSink& m_events;
     const std::string m_message;
     const std::string& m_url;
@@ -70,8 +70,8 @@ private:
 
 }  // namespace
 
-Status download_archive(const PlanItem& item, const std::filesystem::path& staged_file, const CommandContext& context) {
-    StagedDownload download(item, staged_file, context.events);
+Status download_archive(const PlanItem& item, const StagedFile& staged, const CommandContext& context) {
+    StagedDownload download(item, staged, context.events);
     net::StreamHandlers handlers;
     handlers.on_head = [&](const net::ResponseHead& head) { return download.on_head(head); };
     handlers.on_chunk = [&](std::span<const std::uint8_t> chunk) { return download.on_chunk(chunk); };

@@ -3,11 +3,16 @@
 // central-directory order, with an "extracting" event after each entry that was
 // created or written. Runs on the pool for blocking work.
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
+#include <string>
 #include <string_view>
 
-#include "commands/event_sink.hpp"
 #include "base/result.hpp"
+#include "commands/event_sink.hpp"
+#include "platform/disk_space.hpp"
+#include "zip/zip_archive.hpp"
 
 namespace orlix::updater {
 
@@ -17,11 +22,23 @@ namespace orlix::updater {
 // joined to it. A NUL cannot be part of a file name either.
 bool is_unsafe_entry_name(std::string_view name);
 
+// What extracting the archive may write at most: the declared sizes of the
+// file entries it extracts (each entry is cut off at its declared size), added
+// without overflow (UINT64_MAX stands for "more than can be counted").
+std::uint64_t declared_output_size(std::span<const zip::EntryInfo> entries);
+
+// "Not enough free disk space to install the update: <n> MB needed, <m> MB
+// free." (MB of 2^20 bytes; the need rounded up, the room down.)
+std::string not_enough_space_text(std::uint64_t needed, std::uint64_t available);
+
 // Fails with the operating system's text (the archive cannot be opened, a
-// directory or file cannot be created, written or closed), or the ZIP reader's
+// directory or file cannot be created, written or closed), the ZIP reader's
 // text ("invalid Zip archive: …", "unsupported Zip archive: …", "i/o error: …",
-// "Invalid checksum"). Entries written so far stay.
+// "Invalid checksum"), not_enough_space_text before anything is written when
+// the file system of the installation directory has less room than the
+// archive declares, or the link text of platform/dir_handle.hpp when a
+// directory on an entry's way is a link. Entries written so far stay.
 Status extract_archive(const std::filesystem::path& archive_file, const std::filesystem::path& install_dir,
-                       EventSink& events);
+                       EventSink& events, const platform::DiskSpace& disk_space);
 
 }  // namespace orlix::updater

@@ -8,6 +8,7 @@
 #include "commands/updater/installed_version.hpp"
 #include "commands/updater/keep_set.hpp"
 #include "commands/updater/unlisted_files.hpp"
+#include "platform/dir_handle.hpp"
 #include "platform/directories.hpp"
 #include "platform/files.hpp"
 
@@ -19,9 +20,10 @@ namespace fs = std::filesystem;
 Status extract_on_blocking_pool(const InstallPaths& paths, const CommandContext& context) {
     auto outcome = std::make_shared<std::promise<Status>>();
     auto finished = outcome->get_future();
-    context.runtime.blocking.post([outcome, archive = paths.archive_file, dir = paths.install_dir, &events = context.events] {
+    context.runtime.blocking.post([outcome, archive = paths.archive_file, dir = paths.install_dir,
+                                   &events = context.events, &disk_space = context.platform.disk_space] {
         try {
-            outcome->set_value(extract_archive(archive, dir, events));
+            outcome->set_value(extract_archive(archive, dir, events, disk_space));
         } catch (const std::exception& error) {
             outcome->set_value(fail(std::string("extraction task failed: ") + error.what()));
         } catch (...) {
@@ -35,22 +37,37 @@ Status remove_files_not_in_manifest(const InstallPaths& paths) {
     const fs::path manifest = paths.install_dir / manifest_file_name;
     std::error_code error;
     if (!fs::exists(manifest, error)) return Ok{};
-    auto text = platform::read_whole_file(manifest);
+    auto text = platform::read_file_up_to(manifest, manifest_size_limit + 1);
     if (!text) return text.failure();
+    if (text->size() > manifest_size_limit) return fail(manifest_too_large_text);
     auto keep = keep_set_from_manifest(*text, paths.install_dir);
     if (!keep) return keep.failure();
     const CleanupScope scope{*keep, paths.staging_dir, paths.install_dir / version_file_name, manifest};
     return remove_unlisted_files(paths.install_dir, scope);
 }
 
+// version.txt is made through the directory's handle: a link in its place is
+// replaced by the file, never written through.
 Status record_version(const fs::path& install_dir, std::string_view version) {
     if (auto made = platform::create_directories(install_dir); !made) return made;
-    auto file = platform::OutputFile::create(install_dir / version_file_name);
+    auto dir = platform::DirHandle::open(install_dir);
+    if (!dir) return dir.failure();
+    auto file = dir->create_file(version_file_name);
     if (!file) return file.failure();
     if (auto written = file->write({reinterpret_cast<const std::uint8_t*>(version.data()), version.size()}); !written) {
         return written;
     }
     return file->close();
+}
+
+// The staging directory lies directly in the installation directory; a link
+// in its place holds no archive of ours.
+void delete_staged_archive(const InstallPaths& paths) {
+    auto dir = platform::DirHandle::open(paths.install_dir);
+    if (!dir) return;
+    auto staging = dir->open_subdirectory(paths.staging_dir.filename());
+    if (!staging || !staging->has_value()) return;
+    (void)(*staging)->remove_file(paths.archive_file.filename());
 }
 
 }  // namespace
@@ -59,8 +76,7 @@ Status install_archive(const InstallPaths& paths, std::string_view version, cons
     if (auto extracted = extract_on_blocking_pool(paths, context); !extracted) return extracted;
     if (auto cleaned = remove_files_not_in_manifest(paths); !cleaned) return cleaned;
     if (auto recorded = record_version(paths.install_dir, version); !recorded) return recorded;
-    std::error_code ignored;
-    fs::remove(paths.archive_file, ignored);
+    delete_staged_archive(paths);
     return Ok{};
 }
 

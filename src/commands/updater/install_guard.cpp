@@ -1,6 +1,5 @@
 #include "commands/updater/install_guard.hpp"
 
-#include <array>
 #include <system_error>
 
 #include "base/os_error.hpp"
@@ -16,12 +15,11 @@ bool holds_entry(const fs::path& dir, const char* name) {
     return fs::exists(fs::symlink_status(dir / name, error));
 }
 
+// A lone version.txt or manifest.txt is too common a name to vouch for a
+// folder; the game, an interrupted run's staging, or both records do.
 bool holds_installation(const fs::path& dir) {
-    constexpr std::array markers{game_executable_name, version_file_name, manifest_file_name, staging_directory_name};
-    for (const char* marker : markers) {
-        if (holds_entry(dir, marker)) return true;
-    }
-    return false;
+    if (holds_entry(dir, game_executable_name) || holds_entry(dir, staging_directory_name)) return true;
+    return holds_entry(dir, version_file_name) && holds_entry(dir, manifest_file_name);
 }
 
 }  // namespace

@@ -12,9 +12,9 @@ namespace orlix::updater {
 inline constexpr const char* foreign_directory_text =
     "The install directory is not empty and holds no Orlix installation. Choose an empty folder.";
 
-// Succeeds for a missing or empty directory (the staging directory aside), and
-// for one holding "Orlix.exe", version.txt, manifest.txt or the staging
-// directory. Fails with the text above otherwise, or with the operating
+// Succeeds for a missing or empty directory, and for one holding "Orlix.exe",
+// the staging directory, or both version.txt and manifest.txt (entries of any
+// kind). Fails with the text above otherwise, or with the operating
 // system's text when the directory exists but cannot be listed.
 Status check_install_directory(const std::filesystem::path& install_dir);
 

@@ -1,10 +1,9 @@
 #include "commands/updater/installed_version.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "base/utf8.hpp"
+#include "platform/files.hpp"
 
 namespace orlix::updater {
 
@@ -13,11 +12,11 @@ std::string read_local_version(const std::filesystem::path& install_dir) {
     const auto game = std::filesystem::symlink_status(install_dir / game_executable_name, error);
     if (error || !std::filesystem::exists(game)) return {};
 
-    std::ifstream file(install_dir / version_file_name, std::ios::binary);
-    if (!file) return {};
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad() || !utf8::is_valid(text)) return {};
-    return std::string(utf8::trim_whitespace(text));
+    // Read with the system's calls: the C++ streams throw when a version.txt
+    // that is a directory (or a link to one) fails to read.
+    auto text = platform::read_whole_file(install_dir / version_file_name);
+    if (!text || !utf8::is_valid(*text)) return {};
+    return std::string(utf8::trim_whitespace(*text));
 }
 
 }  // namespace orlix::updater

@@ -1,44 +1,58 @@
 #include "commands/updater/unlisted_files.hpp"
 
-#include <system_error>
-
-#include "base/os_error.hpp"
-#include "platform/files.hpp"
+#include "platform/dir_handle.hpp"
 
 namespace orlix::updater {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::DirEntry;
+using platform::DirHandle;
+using platform::EntryKind;
 
 bool is_kept_file(const fs::path& path, const CleanupScope& scope) {
     return path == scope.version_file || path == scope.manifest_file || scope.keep.contains(path);
 }
 
-}  // namespace
+Status clean_directory(const DirHandle& dir, const CleanupScope& scope);
 
-Status remove_unlisted_files(const fs::path& dir, const CleanupScope& scope) {
-    std::error_code error;
-    fs::directory_iterator listing(dir, error);
-    if (error) return fail(os_error_text(error));
+// Enters the child by its handle: if it is no directory by now (a link swapped
+// in), there is nothing to walk and it is left alone.
+Status clean_subdirectory(const DirHandle& parent, const fs::path& name, const CleanupScope& scope) {
+    if (scope.before_entering) scope.before_entering(parent.path() / name);
+    {
+        auto child = parent.open_subdirectory(name);
+        if (!child) return child.failure();
+        if (!child->has_value()) return Ok{};
+        if (auto nested = clean_directory(**child, scope); !nested) return nested;
+    }  // closed before it is removed
+    parent.remove_empty_directory(name);  // succeeds only when it is empty by now
+    return Ok{};
+}
 
-    for (; listing != fs::directory_iterator(); listing.increment(error)) {
-        if (error) break;  // an entry the listing cannot report is passed over
-        const fs::path path = listing->path();
+Status clean_directory(const DirHandle& dir, const CleanupScope& scope) {
+    auto entries = dir.list();
+    if (!entries) return entries.failure();
+    for (const DirEntry& entry : *entries) {
+        const fs::path path = dir.path() / entry.name;
         if (path == scope.staging_dir) continue;
-        if (platform::is_link_or_junction(path)) continue;
-
-        std::error_code kind_error;
-        if (listing->is_directory(kind_error)) {
-            if (auto nested = remove_unlisted_files(path, scope); !nested) return nested;
-            std::error_code ignored;
-            fs::remove(path, ignored);  // succeeds only when it is empty by now
+        if (entry.kind == EntryKind::Link) continue;
+        if (entry.kind == EntryKind::Directory) {
+            if (auto walked = clean_subdirectory(dir, entry.name, scope); !walked) return walked;
             continue;
         }
         if (is_kept_file(path, scope)) continue;
-        std::error_code removal;
-        if (!fs::remove(path, removal) && removal) return fail(os_error_text(removal));
+        if (auto removed = dir.remove_file(entry.name); !removed) return removed;
     }
     return Ok{};
+}
+
+}  // namespace
+
+Status remove_unlisted_files(const fs::path& dir, const CleanupScope& scope) {
+    auto root = DirHandle::open(dir);
+    if (!root) return root.failure();
+    return clean_directory(*root, scope);
 }
 
 }  // namespace orlix::updater

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -64,8 +65,12 @@ OutputFile::~OutputFile() {
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return last_error();
+    return adopt(fd);
+}
+
+OutputFile OutputFile::adopt(std::intptr_t native_file) {
     auto state = std::make_unique<State>();
-    state->fd = fd;
+    state->fd = static_cast<int>(native_file);
     state->buffer.reserve(buffer_capacity);
     return OutputFile(std::move(state));
 }
@@ -80,6 +85,12 @@ Status OutputFile::write(std::span<const std::uint8_t> data) {
     return Ok{};
 }
 
+void OutputFile::reserve(std::uint64_t size) {
+    if (size == 0 || m_state->fd < 0) return;
+    // FALLOC_FL_KEEP_SIZE: the blocks are allocated, the size stays.
+    (void)::fallocate(m_state->fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+}
+
 Status OutputFile::close() {
     State& state = *m_state;
     if (state.fd < 0) return Ok{};
@@ -91,12 +102,16 @@ Status OutputFile::close() {
 }
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
+    return read_file_up_to(path, std::string().max_size());
+}
+
+Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size_t limit) {
     const int fd = open_retrying(path.c_str(), O_RDONLY);
     if (fd < 0) return last_error();
     std::string text;
     char chunk[16 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    while (text.size() < limit) {
+        const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, limit - text.size()));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             auto failure = last_error();
@@ -108,13 +123,6 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
     }
     ::close(fd);
     return text;
-}
-
-
-bool is_link_or_junction(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return false;
-    return S_ISLNK(info.st_mode);
 }
 
 }  // namespace orlix::platform

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/windows/wide_text.hpp"
@@ -59,8 +60,12 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return last_error();
+    return adopt(reinterpret_cast<std::intptr_t>(file));
+}
+
+OutputFile OutputFile::adopt(std::intptr_t native_file) {
     auto state = std::make_unique<State>();
-    state->file = file;
+    state->file = reinterpret_cast<HANDLE>(native_file);
     state->buffer.reserve(buffer_capacity);
     return OutputFile(std::move(state));
 }
@@ -75,6 +80,14 @@ Status OutputFile::write(std::span<const std::uint8_t> data) {
     return Ok{};
 }
 
+void OutputFile::reserve(std::uint64_t size) {
+    if (size == 0 || m_state->file == INVALID_HANDLE_VALUE) return;
+    // The allocation, not the end of file: the size stays what was written.
+    FILE_ALLOCATION_INFO allocation{};
+    allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+    (void)::SetFileInformationByHandle(m_state->file, FileAllocationInfo, &allocation, sizeof allocation);
+}
+
 Status OutputFile::close() {
     State& state = *m_state;
     if (state.file == INVALID_HANDLE_VALUE) return Ok{};
@@ -86,13 +99,18 @@ Status OutputFile::close() {
 }
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
+    return read_file_up_to(path, std::string().max_size());
+}
+
+Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size_t limit) {
     const HANDLE file = open_for_reading(path);
     if (file == INVALID_HANDLE_VALUE) return last_error();
     std::string text;
     char chunk[16 * 1024];
-    for (;;) {
+    while (text.size() < limit) {
         DWORD got = 0;
-        if (!::ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(sizeof chunk, limit - text.size()));
+        if (!::ReadFile(file, chunk, wanted, &got, nullptr)) {
             auto failure = last_error();
             ::CloseHandle(file);
             return failure;
@@ -102,13 +120,6 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
     }
     ::CloseHandle(file);
     return text;
-}
-
-
-bool is_link_or_junction(const std::filesystem::path& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 }  // namespace orlix::platform
