@@ -7,8 +7,11 @@
 //                                              value with a control character); nothing is sent
 //   "error sending request for url (<url>)"    resolution, connection, TLS, send, or a time-out
 //                                              before the reply header arrived
-//   "error following redirect for url (<url>)" a redirect loop, too many redirects, or a
-//                                              Location that cannot be used
+//   "error following redirect for url (<url>)" a redirect loop, too many redirects, a
+//                                              Location that cannot be used, one from https
+//                                              to plain http, or, for a request carrying a
+//                                              body or an Authorization header, one to
+//                                              another origin (redirect_policy.hpp)
 //   "request or response body error for url (<url>)"
 //                                              the transfer broke or stalled after the header
 //   "error decoding response body"             a body that is not what the caller expects
