@@ -1,6 +1,19 @@
 #include "base/task_pool.hpp"
 
 namespace orlix {
+namespace {
+
+// The last guard: an exception that a task lets escape would end the process
+// (std::terminate). Tasks that answer someone catch their own and answer with
+// a failure; here the thread only survives for the next task.
+void run_guarded(const std::function<void()>& task) noexcept {
+    try {
+        task();
+    } catch (...) {
+    }
+}
+
+}  // namespace
 
 TaskPool::TaskPool(std::size_t max_threads, std::chrono::seconds idle_timeout)
     : m_max_threads(max_threads == 0 ? 1 : max_threads), m_idle_timeout(idle_timeout) {}
@@ -50,7 +63,7 @@ void TaskPool::run_worker() {
         auto task = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();
-        task();
+        run_guarded(task);
         lock.lock();
     }
     auto self = m_running.extract(std::this_thread::get_id());

@@ -299,21 +299,23 @@ HttpResult<ResponseHead> stream(const Request& request, const ClientOptions& opt
     return exchange.head;
 }
 
-HttpResult<Response> fetch(const Request& request, const ClientOptions& options) {
+HttpResult<Response> fetch(const Request& request, const ClientOptions& options, std::size_t max_body_bytes) {
     Response response;
     bool too_large = false;
     StreamHandlers handlers;
+    handlers.on_head = [&](const ResponseHead& head) {
+        too_large = head.content_length && *head.content_length > max_body_bytes;
+        return too_large ? Flow::Stop : Flow::Continue;
+    };
     handlers.on_chunk = [&](std::span<const std::uint8_t> chunk) {
-        if (response.body.size() + chunk.size() > options.max_body_bytes) {
-            too_large = true;
-            return Flow::Stop;
-        }
+        too_large = chunk.size() > max_body_bytes - response.body.size();
+        if (too_large) return Flow::Stop;
         response.body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
         return Flow::Continue;
     };
     auto head = stream(request, options, handlers);
     if (!head.ok()) return head.error();
-    if (too_large) return error_for(ErrorKind::Body, request.url);
+    if (too_large) return decode_error();
     response.head = std::move(head.value());
     return response;
 }

@@ -135,7 +135,7 @@ TEST(Redirects, Table) {
     for (const auto& c : cases) {
         const Servers servers;
         const std::string url = servers.main.url() + c.path;
-        auto response = net::fetch(request_for(url, c), trusting(servers.main));
+        auto response = net::fetch(request_for(url, c), trusting(servers.main), 1 << 20);
         if (c.landed) {
             ASSERT_TRUE(response.ok()) << c.path << ": " << response.error().text;
             EXPECT_EQ(response.value().body, c.landed) << c.path;

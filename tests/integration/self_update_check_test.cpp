@@ -156,6 +156,20 @@ TEST(UpdateCheck, RedirectToPlainHttpIsNotFollowed) {
     EXPECT_EQ(plain_requests, 0);
 }
 
+TEST(UpdateCheck, OversizedOrDeeplyNestedManifestIsRefused) {
+    const std::string newer(newer_manifest);
+    const std::string padded = newer.substr(0, newer.size() - 1) + R"(,"padding":")" + std::string(1u << 20, 'x') + "\"}";
+    const std::string nested = newer.substr(0, newer.size() - 1) + R"(,"x":)" + std::string(64, '[') + std::string(64, ']') + "}";
+    const auto server = update_host({{"/padded.json", {200, padded}}, {"/nested.json", {200, nested}}});
+    const auto too_large = check_for_update(config_for(server, {server.url() + "/padded.json"}));
+    ASSERT_FALSE(too_large.ok());
+    EXPECT_EQ(too_large.error(), "no update endpoint gave a valid manifest: error decoding response body");
+    const auto too_deep = check_for_update(config_for(server, {server.url() + "/nested.json"}));
+    ASSERT_FALSE(too_deep.ok());
+    EXPECT_EQ(too_deep.error(), "no update endpoint gave a valid manifest: invalid update manifest: syntax error at byte " +
+                                    std::to_string(newer.size() - 1 + 5 + 64) + ": nesting deeper than 64 levels");
+}
+
 TEST(UpdateCheck, NoEndpointGivingAManifestFailsWithEachReason) {
     const auto server = update_host({{"/missing", {404, ""}}, {"/broken", {200, "<html>"}}});
     const auto result = check_for_update(config_for(server, {server.url() + "/missing", server.url() + "/broken"}));
