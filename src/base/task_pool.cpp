@@ -36,7 +36,11 @@ void TaskPool::post(std::function<void()> task) {
         std::lock_guard lock(m_mutex);
         finished.swap(m_finished);
         m_queue.push_back(std::move(task));
-        if (m_idle > 0 || m_running.size() >= m_max_threads) {
+        // An idle thread that was woken still counts as idle until it takes its
+        // task, so the queue can hold more tasks than there are threads to take
+        // them: each task beyond the idle count gets a thread of its own.
+        const bool an_idle_thread_takes_it = m_queue.size() <= m_idle;
+        if (an_idle_thread_takes_it || m_running.size() >= m_max_threads) {
             m_wake.notify_one();
         } else {
             // The new thread waits for this lock before it can leave, so its
