@@ -201,15 +201,16 @@ TEST(UpdateCheck, PlatformChoiceFromTheServedManifest) {
         {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"}})", windows_keys, "https://h/b", nullptr},
         {R"({"linux-aarch64":{"url":"https://h/c","signature":"s"}})", windows_keys, nullptr,
          "the update manifest has no package for windows-x86_64-nsis, windows-x86_64"},
-        // This build's own keys: its native package first, then the Windows
-        // keys in their order, so a manifest published for Windows is answered.
+        // This (Linux) build's own keys: its executable only. A manifest with
+        // only Windows installers has no package for it: no update, no banner.
         {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"},"linux-x86_64":{"url":"https://h/l","signature":"s"}})",
          build_keys, "https://h/l", nullptr},
         {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"},"windows-x86_64-nsis":{"url":"https://h/a","signature":"s"}})",
-         build_keys, "https://h/a", nullptr},
-        {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"}})", build_keys, "https://h/b", nullptr},
+         build_keys, nullptr, "the update manifest has no package for linux-x86_64"},
+        {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"}})", build_keys, nullptr,
+         "the update manifest has no package for linux-x86_64"},
         {R"({"darwin-x86_64":{"url":"https://h/d","signature":"s"}})", build_keys, nullptr,
-         "the update manifest has no package for linux-x86_64, windows-x86_64-nsis, windows-x86_64"},
+         "the update manifest has no package for linux-x86_64"},
     };
     for (const auto& c : cases) {
         const auto server = update_host({{"/update.json", {200, std::string(R"({"version":"1.0.0","platforms":)") + c.platforms + "}"}}});
