@@ -42,7 +42,8 @@ measure() {
   /usr/bin/time -f "%M %e" -o "$work/time.txt" \
     env ORLIX_CONTENT_URL="$1" ORLIX_CA_FILE="$work/cert.pem" \
     "$invoke" check_version "{\"installDir\":\"$work/game\"}" > "$work/out.txt" 2>/dev/null || true
-  echo "$(cat "$work/time.txt") $(tail -n 1 "$work/out.txt")"
+  # GNU time puts "Command exited with non-zero status 1" before its figures.
+  echo "$(tail -n 1 "$work/time.txt") $(tail -n 1 "$work/out.txt")"
 }
 
 closed_port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"

@@ -305,7 +305,12 @@ HttpResult<Response> fetch(const Request& request, const ClientOptions& options,
     StreamHandlers handlers;
     handlers.on_head = [&](const ResponseHead& head) {
         too_large = head.content_length && *head.content_length > max_body_bytes;
-        return too_large ? Flow::Stop : Flow::Continue;
+        if (too_large) return Flow::Stop;
+        // Room for the whole body at once, so it is never copied while it
+        // grows (a copy would hold twice the cap); pages of the reserve that
+        // no byte reaches cost no memory.
+        response.body.reserve(head.content_length ? static_cast<std::size_t>(*head.content_length) : max_body_bytes);
+        return Flow::Continue;
     };
     handlers.on_chunk = [&](std::span<const std::uint8_t> chunk) {
         too_large = chunk.size() > max_body_bytes - response.body.size();
