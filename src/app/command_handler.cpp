@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "app/command_guard.hpp"
 #include "commands/command_args.hpp"
 #include "commands/auth/auth_commands.hpp"
 #include "commands/launcher/launcher_commands.hpp"
@@ -59,13 +60,12 @@ bool CommandHandler::handle(std::string_view name, Json args, Reply reply) const
 
     auto call_args = std::make_shared<Json>(std::move(args));
     m_context.runtime.workers.post([context = m_context, command, call_args, reply = std::move(reply)] {
-        const CommandArgs reader(command->name, *call_args);
-        auto result = command->body(reader, context);
-        if (!result) {
-            reply(result.failure());
-            return;
-        }
-        reply(to_compact_json(*result));
+        reply(run_guarded([&]() -> Result<std::string> {
+            const CommandArgs reader(command->name, *call_args);
+            auto result = command->body(reader, context);
+            if (!result) return result.failure();
+            return to_compact_json(*result);
+        }));
     });
     return true;
 }

@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "base/json_text_check.hpp"
+
 namespace orlix {
 
 std::string to_compact_json(const Json& value) {
@@ -12,31 +14,65 @@ std::string to_compact_json(const Json& value) {
 
 namespace {
 
+// Builds the document with the reader's own DOM builder and notes the first
+// repeated member name that `checked` cares about. The reader's callback
+// parser would do the same, but it searches the enclosing array for discarded
+// values after every object, which makes a catalogue of many steps take
+// quadratic time.
+template <typename Checked>
+class RepeatWatchingBuilder {
+public:
+    using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
+
+    RepeatWatchingBuilder(Json& result, Checked checked) : m_dom(result, true), m_checked(std::move(checked)) {}
+
+    const std::string& repeated() const { return m_repeated; }
+
+    bool null() { return m_dom.null(); }
+    bool boolean(bool value) { return m_dom.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return m_dom.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return m_dom.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const std::string& text) { return m_dom.number_float(value, text); }
+    bool string(std::string& value) { return m_dom.string(value); }
+    bool binary(Json::binary_t& value) { return m_dom.binary(value); }
+    bool start_array(std::size_t size) { return m_dom.start_array(size); }
+    bool end_array() { return m_dom.end_array(); }
+
+    bool start_object(std::size_t size) {
+        m_open_objects.emplace_back();
+        return m_dom.start_object(size);
+    }
+    bool key(std::string& name) {
+        const bool repeat = !m_open_objects.empty() && !m_open_objects.back().insert(name).second;
+        if (repeat && m_repeated.empty() && m_checked(name)) m_repeated = name;
+        return m_dom.key(name);
+    }
+    bool end_object() {
+        if (!m_open_objects.empty()) m_open_objects.pop_back();
+        return m_dom.end_object();
+    }
+
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+        return m_dom.parse_error(position, token, error);  // throws `error`
+    }
+
+private:
+    Dom m_dom;
+    Checked m_checked;
+    std::vector<std::set<std::string>> m_open_objects;  // member names of each open object
+    std::string m_repeated;
+};
+
 // `checked` says whether a repeat of a member name rejects the document.
 template <typename Checked>
 Result<Json> parse_checking_repeats(std::string_view text, Checked checked) {
-    // One set of member names per open object; a repeat rejects the document.
-    std::vector<std::set<std::string>> open_objects;
-    std::string repeated;
-    auto callback = [&](int /*depth*/, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start: open_objects.emplace_back(); break;
-            case Json::parse_event_t::object_end:
-                if (!open_objects.empty()) open_objects.pop_back();
-                break;
-            case Json::parse_event_t::key:
-                if (!open_objects.empty() && !open_objects.back().insert(parsed.get<std::string>()).second &&
-                    repeated.empty() && checked(parsed.get<std::string>())) {
-                    repeated = parsed.get<std::string>();
-                }
-                break;
-            default: break;
-        }
-        return true;
-    };
+    if (auto too_deep = find_excess_nesting(text)) return fail(*too_deep);
     try {
-        Json value = Json::parse(text.begin(), text.end(), callback);
-        if (!repeated.empty()) return fail("duplicate field `" + repeated + "`");
+        Json value;
+        RepeatWatchingBuilder<Checked> builder(value, std::move(checked));
+        Json::sax_parse(text.begin(), text.end(), &builder);
+        if (!builder.repeated().empty()) return fail("duplicate field `" + builder.repeated() + "`");
         return value;
     } catch (const Json::exception& error) {
         return fail(error.what());

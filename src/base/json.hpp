@@ -17,7 +17,8 @@ using Json = nlohmann::ordered_json;
 std::string to_compact_json(const Json& value);
 
 // Parses one JSON document. Fails with the reader's description when the text
-// is not JSON or an object repeats a member name.
+// is not JSON, nests deeper than max_json_depth (json_text_check.hpp) or an
+// object repeats a member name.
 Result<Json> parse_json(std::string_view text);
 
 // The same for documents whose readers ignore members they do not know: only a

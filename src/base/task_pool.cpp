@@ -1,6 +1,19 @@
 #include "base/task_pool.hpp"
 
 namespace orlix {
+namespace {
+
+// The last guard: an exception that a task lets escape would end the process
+// (std::terminate). Tasks that answer someone catch their own and answer with
+// a failure; here the thread only survives for the next task.
+void run_guarded(const std::function<void()>& task) noexcept {
+    try {
+        task();
+    } catch (...) {
+    }
+}
+
+}  // namespace
 
 TaskPool::TaskPool(std::size_t max_threads, std::chrono::seconds idle_timeout)
     : m_max_threads(max_threads == 0 ? 1 : max_threads), m_idle_timeout(idle_timeout) {}
@@ -23,7 +36,11 @@ void TaskPool::post(std::function<void()> task) {
         std::lock_guard lock(m_mutex);
         finished.swap(m_finished);
         m_queue.push_back(std::move(task));
-        if (m_idle > 0 || m_running.size() >= m_max_threads) {
+        // An idle thread that was woken still counts as idle until it takes its
+        // task, so the queue can hold more tasks than there are threads to take
+        // them: each task beyond the idle count gets a thread of its own.
+        const bool an_idle_thread_takes_it = m_queue.size() <= m_idle;
+        if (an_idle_thread_takes_it || m_running.size() >= m_max_threads) {
             m_wake.notify_one();
         } else {
             // The new thread waits for this lock before it can leave, so its
@@ -50,7 +67,7 @@ void TaskPool::run_worker() {
         auto task = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();
-        task();
+        run_guarded(task);
         lock.lock();
     }
     auto self = m_running.extract(std::this_thread::get_id());

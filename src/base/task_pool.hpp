@@ -1,7 +1,9 @@
 #pragma once
 // A pool of threads that grows on demand: a task never waits for another to
-// finish, since commands block on the network and the disk. Idle threads are
-// reused and leave after a while. Safe to call from any thread.
+// finish, since commands block on the network and the disk (up to max_threads).
+// Idle threads are reused and leave after a while. An exception that escapes a
+// task is swallowed so that it cannot end the process; a task that owes someone
+// an answer catches its own. Safe to call from any thread.
 
 #include <chrono>
 #include <condition_variable>

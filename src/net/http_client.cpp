@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/handle.hpp"
+#include "net/redirect_policy.hpp"
 
 namespace orlix::net {
 namespace {
@@ -99,7 +100,8 @@ std::string url_for_transfer(const std::string& url) {
 struct Exchange {
     const StreamHandlers* handlers = nullptr;
     ResponseHead head;
-    bool redirected = false;      // a redirect reply has arrived
+    bool redirected = false;      // a redirect has been followed
+    bool redirect_reply = false;  // the reply just read is a redirect to follow
     bool head_complete = false;   // the final reply's header block has arrived
     bool head_delivered = false;  // on_head has been called
     bool stopped = false;         // a handler answered Stop
@@ -112,13 +114,18 @@ struct Exchange {
     }
 };
 
+bool has_header(const ResponseHead& head, std::string_view name) {
+    return std::any_of(head.headers.begin(), head.headers.end(), [name](const auto& header) { return header.first == name; });
+}
+
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& exchange = *static_cast<Exchange*>(user);
     const std::string_view line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0) {
-        // A new reply (after a redirect or an interim 1xx): start over.
+        // A new reply (after an interim 1xx): start over.
         exchange.head = ResponseHead{};
         exchange.head_complete = false;
+        exchange.redirect_reply = false;
         const auto space = line.find(' ');
         if (space != std::string_view::npos) exchange.head.status = std::atol(std::string(line.substr(space + 1, 3)).c_str());
         return line.size();
@@ -126,9 +133,9 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     if (line == "\r\n" || line == "\n") {
         const long status = exchange.head.status;
         const bool interim = status >= 100 && status < 200;
-        const bool redirect = status >= 300 && status < 400 && status != 304;
-        exchange.head_complete = !interim && !redirect;
-        exchange.redirected = exchange.redirected || redirect;
+        // A 3xx without a Location is judged by its body like any other reply.
+        exchange.redirect_reply = is_redirect_status(status) && has_header(exchange.head, "location");
+        exchange.head_complete = !interim && !exchange.redirect_reply;
         return line.size();
     }
     const auto colon = line.find(':');
@@ -141,6 +148,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto& exchange = *static_cast<Exchange*>(user);
     const size_t length = size * count;
+    if (exchange.redirect_reply) return length;  // a redirect's own body is nobody's business
     exchange.head_complete = true;
     if (exchange.deliver_head() == Flow::Stop) {
         exchange.stopped = true;
@@ -167,53 +175,43 @@ ErrorKind classify(CURLcode code, const Exchange& exchange) {
     }
 }
 
-}  // namespace
-
-HttpError decode_error() { return {ErrorKind::Decode, "error decoding response body"}; }
-
-bool is_valid_header_value(std::string_view value) {
-    return std::none_of(value.begin(), value.end(), [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; });
+CarriesSecret carries_secret(const Request& request) {
+    const bool has_body = request.method == Method::Post && request.body && !request.body->empty();
+    const bool has_authorization = std::any_of(request.headers.begin(), request.headers.end(),
+                                               [](const auto& header) { return lower(header.first) == "authorization"; });
+    return has_body || has_authorization ? CarriesSecret::Yes : CarriesSecret::No;
 }
 
-HttpResult<ResponseHead> stream(const Request& request, const ClientOptions& options, const StreamHandlers& handlers) {
-    ensure_curl_initialised();
-    const std::string transfer_url = url_for_transfer(request.url);
-    if (!is_usable_url(transfer_url)) return builder_error();
-    for (const auto& [name, value] : request.headers) {
-        if (!is_valid_header_value(value) || !is_valid_header_value(name)) return builder_error();
-    }
-    CurlHandle curl(curl_easy_init());
-    if (!curl) return builder_error();
-    CURL* c = curl.get();
-
-    Exchange exchange;
-    exchange.handlers = &handlers;
-
-    HeaderList header_list;
-    auto append_header = [&](const std::string& line) {
-        curl_slist* next = curl_slist_append(header_list.get(), line.c_str());
-        if (next) {
-            (void)header_list.release();
-            header_list.reset(next);
-        }
-        return next != nullptr;
+// The caller's headers for one hop. A hop that a redirect turned into a GET
+// drops the body's Content-Type.
+bool build_headers(const Request& request, Method method, HeaderList& list) {
+    list.reset();
+    auto append = [&](const std::string& line) {
+        curl_slist* next = curl_slist_append(list.get(), line.c_str());
+        if (!next) return false;
+        (void)list.release();
+        list.reset(next);
+        return true;
     };
     bool has_content_type = false;
     for (const auto& [name, value] : request.headers) {
-        if (lower(name) == "content-type") has_content_type = true;
-        if (!append_header(name + ": " + value)) return builder_error();
+        const bool content_type = lower(name) == "content-type";
+        if (content_type && method != Method::Post) continue;
+        has_content_type = has_content_type || content_type;
+        if (!append(name + ": " + value)) return false;
     }
     // libcurl would otherwise add a form content type to every POST and an
     // Expect header to large ones; the services expect neither.
-    if (request.method == Method::Post && !has_content_type) append_header("Content-Type:");
-    append_header("Expect:");
+    if (method == Method::Post && !has_content_type && !append("Content-Type:")) return false;
+    return append("Expect:");
+}
 
-    curl_easy_setopt(c, CURLOPT_URL, transfer_url.c_str());
+// What stays the same for every hop of one exchange.
+void set_transfer_options(CURL* c, const ClientOptions& options, Exchange& exchange) {
     const char* protocols = options.schemes == Schemes::HttpsOnly ? "https" : "http,https";
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    // Redirects are followed by stream() itself, hop by hop (redirect_policy.hpp).
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -227,21 +225,73 @@ HttpResult<ResponseHead> stream(const Request& request, const ClientOptions& opt
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_timeout.count()));
     curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024L);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &exchange);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &exchange);
-    if (request.method == Method::Post) {
-        const std::string& body = request.body ? *request.body : std::string();
-        curl_easy_setopt(c, CURLOPT_POST, 1L);
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, body.c_str());
-    }
+}
 
-    const CURLcode code = curl_easy_perform(c);
-    if (exchange.stopped) return exchange.head;
-    if (code != CURLE_OK) return error_for(classify(code, exchange), request.url);
+// The URL, method, body and headers of one hop.
+bool set_hop(CURL* c, const std::string& url, Method method, const Request& request, HeaderList& headers) {
+    if (!build_headers(request, method, headers)) return false;
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    if (method != Method::Post) {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        return true;
+    }
+    // The caller's body is sent from where it lies: no copy of a password is
+    // left in libcurl's memory, and the request outlives every hop.
+    const char* body = request.body ? request.body->c_str() : "";
+    const auto size = static_cast<curl_off_t>(request.body ? request.body->size() : 0);
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, size);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body);
+    return true;
+}
+
+}  // namespace
+
+HttpError decode_error() { return {ErrorKind::Decode, "error decoding response body"}; }
+
+bool is_valid_header_value(std::string_view value) {
+    return std::none_of(value.begin(), value.end(), [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; });
+}
+
+HttpResult<ResponseHead> stream(const Request& request, const ClientOptions& options, const StreamHandlers& handlers) {
+    ensure_curl_initialised();
+    std::string url = url_for_transfer(request.url);
+    if (!is_usable_url(url)) return builder_error();
+    for (const auto& [name, value] : request.headers) {
+        if (!is_valid_header_value(value) || !is_valid_header_value(name)) return builder_error();
+    }
+    CurlHandle curl(curl_easy_init());
+    if (!curl) return builder_error();
+    CURL* c = curl.get();
+
+    Exchange exchange;
+    exchange.handlers = &handlers;
+    set_transfer_options(c, options, exchange);
+
+    const CarriesSecret secret = carries_secret(request);
+    Method method = request.method;
+    HeaderList headers;
+    for (int redirects = 0;; ++redirects) {
+        if (!set_hop(c, url, method, request, headers)) return builder_error();
+        const CURLcode code = curl_easy_perform(c);
+        if (exchange.stopped) return exchange.head;
+        if (code != CURLE_OK) return error_for(classify(code, exchange), request.url);
+        if (!exchange.redirect_reply) break;
+
+        char* location = nullptr;
+        curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+        if (!location || redirects == max_redirects) return error_for(ErrorKind::Redirect, request.url);
+        std::string next = url_for_transfer(location);
+        if (!may_follow_redirect(url, next, options.schemes, secret)) return error_for(ErrorKind::Redirect, request.url);
+        method = method_after_redirect(exchange.head.status, method);
+        url = std::move(next);
+        exchange.redirected = true;
+    }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     exchange.head.status = status;
@@ -249,21 +299,28 @@ HttpResult<ResponseHead> stream(const Request& request, const ClientOptions& opt
     return exchange.head;
 }
 
-HttpResult<Response> fetch(const Request& request, const ClientOptions& options) {
+HttpResult<Response> fetch(const Request& request, const ClientOptions& options, std::size_t max_body_bytes) {
     Response response;
     bool too_large = false;
     StreamHandlers handlers;
+    handlers.on_head = [&](const ResponseHead& head) {
+        too_large = head.content_length && *head.content_length > max_body_bytes;
+        if (too_large) return Flow::Stop;
+        // Room for the whole body at once, so it is never copied while it
+        // grows (a copy would hold twice the cap); pages of the reserve that
+        // no byte reaches cost no memory.
+        response.body.reserve(head.content_length ? static_cast<std::size_t>(*head.content_length) : max_body_bytes);
+        return Flow::Continue;
+    };
     handlers.on_chunk = [&](std::span<const std::uint8_t> chunk) {
-        if (response.body.size() + chunk.size() > options.max_body_bytes) {
-            too_large = true;
-            return Flow::Stop;
-        }
+        too_large = chunk.size() > max_body_bytes - response.body.size();
+        if (too_large) return Flow::Stop;
         response.body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
         return Flow::Continue;
     };
     auto head = stream(request, options, handlers);
     if (!head.ok()) return head.error();
-    if (too_large) return error_for(ErrorKind::Body, request.url);
+    if (too_large) return decode_error();
     response.head = std::move(head.value());
     return response;
 }

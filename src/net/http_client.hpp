@@ -7,8 +7,11 @@
 //                                              value with a control character); nothing is sent
 //   "error sending request for url (<url>)"    resolution, connection, TLS, send, or a time-out
 //                                              before the reply header arrived
-//   "error following redirect for url (<url>)" a redirect loop, too many redirects, or a
-//                                              Location that cannot be used
+//   "error following redirect for url (<url>)" a redirect loop, too many redirects, a
+//                                              Location that cannot be used, one from https
+//                                              to plain http, or, for a request carrying a
+//                                              body or an Authorization header, one to
+//                                              another origin (redirect_policy.hpp)
 //   "request or response body error for url (<url>)"
 //                                              the transfer broke or stalled after the header
 //   "error decoding response body"             a body that is not what the caller expects
@@ -45,7 +48,6 @@ struct ClientOptions {
     std::string ca_file;  // extra trusted PEM certificate; empty: system store only
     std::chrono::seconds connect_timeout{30};
     std::chrono::seconds stall_timeout{30};
-    std::size_t max_body_bytes = 64u << 20;  // cap for bodies read whole
 };
 
 enum class ErrorKind { Builder, Send, Redirect, Body, Decode };
@@ -89,8 +91,11 @@ private:
     HttpError m_error{ErrorKind::Builder, {}};
 };
 
-// Sends the request and reads the whole body (up to max_body_bytes).
-HttpResult<Response> fetch(const Request& request, const ClientOptions& options);
+// Sends the request and reads the whole body. A body longer than
+// `max_body_bytes` (announced or as it arrives) is not read further and fails
+// with "error decoding response body": no reply the launcher reads whole is
+// that large, and memory stays bounded whatever a server sends.
+HttpResult<Response> fetch(const Request& request, const ClientOptions& options, std::size_t max_body_bytes);
 
 // What a streaming reader decides after each step.
 enum class Flow { Continue, Stop };

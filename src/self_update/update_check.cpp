@@ -5,6 +5,9 @@
 namespace orlix::self_update {
 namespace {
 
+// A manifest is a few hundred bytes; a larger body is not read on.
+constexpr std::size_t max_manifest_bytes = 1u << 20;
+
 // What one endpoint gave: a manifest, a definite "no update", or a failure.
 struct EndpointAnswer {
     enum class Kind { Manifest, NoUpdate, Failed } kind;
@@ -20,7 +23,7 @@ EndpointAnswer ask_endpoint(const std::string& url, const UpdateConfig& config) 
     net::Request request;
     request.url = url;
     request.headers = {{"Accept", "application/json"}, {"User-Agent", user_agent()}};
-    auto response = net::fetch(request, config.client);
+    auto response = net::fetch(request, config.client, max_manifest_bytes);
     if (!response.ok()) return failed(response.error().text);
 
     const long status = response.value().head.status;

@@ -24,9 +24,10 @@ std::span<const std::string_view> platform_keys() {
 #ifdef _WIN32
     static constexpr std::array<std::string_view, 2> keys{"windows-x86_64-nsis", "windows-x86_64"};
 #else
-    // A manifest published for Windows only still answers the check here; the
-    // install then refuses a package that is not an ELF executable.
-    static constexpr std::array<std::string_view, 3> keys{"linux-x86_64", "windows-x86_64-nsis", "windows-x86_64"};
+    // The Linux launcher's package is its own executable. A Windows installer
+    // could never be installed here, so a manifest with only Windows packages
+    // has no package for this platform and shows no banner.
+    static constexpr std::array<std::string_view, 1> keys{"linux-x86_64"};
 #endif
     return keys;
 }

@@ -24,7 +24,7 @@ struct UpdateConfig {
 std::string user_agent();
 
 // windows-x86_64-nsis then windows-x86_64 on Windows. On Linux, whose packages
-// are the launcher's executable itself, linux-x86_64 first, then the same two.
+// are the launcher's executable itself, linux-x86_64 alone.
 std::span<const std::string_view> platform_keys();
 
 // True when the URL's scheme is https (in any letter case).

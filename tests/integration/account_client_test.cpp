@@ -99,6 +99,10 @@ TEST_P(AccountOutcomes, FollowTheBodyNotTheStatus) {
 }
 
 const std::string html = "<html><body>Internal Server Error</body></html>";
+// A reply beyond the 1 MiB that account replies may take, and one nested past 64 levels.
+const std::string oversized_reply = R"({"token":"abc","padding":")" + std::string(1u << 20, 'x') + R"("})";
+const std::string nested_reply = R"({"token":"abc","n":)" + std::string(64, '[') + std::string(64, ']') + "}";
+const std::string nested_64_reply = R"({"token":"abc","n":)" + std::string(63, '[') + std::string(63, ']') + "}";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AccountOutcomes,
@@ -125,6 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
         AccountCase{"login_204_without_body", Call::Login, "a@b", "pw", Reply{204, ""}, "err:error decoding response body"},
         AccountCase{"login_body_cut_off", Call::Login, "a@b", "pw", Reply{200, R"({"token":"abcdefgh"})", "", true},
                     "err:request or response body error for url ({url}/auth/sign-in)"},
+        AccountCase{"login_reply_over_1_mib", Call::Login, "a@b", "pw", Reply{200, oversized_reply}, "err:error decoding response body"},
+        AccountCase{"login_reply_nested_65_deep", Call::Login, "a@b", "pw", Reply{200, nested_reply}, "err:error decoding response body"},
+        AccountCase{"login_reply_nested_64_deep", Call::Login, "a@b", "pw", Reply{200, nested_64_reply},
+                    R"(ok:{"token":"abc","username":"a@b"})"},
         AccountCase{"login_302_without_location", Call::Login, "a@b", "pw", Reply{302, R"({"error":"Moved."})"}, "err:Moved."},
         AccountCase{"login_blank_email_is_sent", Call::Login, "   ", "pw", Reply{200, R"({"token":"t"})"}, R"(ok:{"token":"t","username":"   "})"},
         AccountCase{"login_empty_password", Call::Login, "a@b", "", Reply{}, "err:Email and password are required.", false},
@@ -156,6 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
         AccountCase{"launcher_token_empty_object", Call::LauncherToken, "tok", "", Reply{200, "{}"}, "err:Failed to get launcher token."},
         AccountCase{"launcher_token_null_token", Call::LauncherToken, "tok", "", Reply{200, R"({"token":null,"error":"No."})"}, "err:No."},
         AccountCase{"launcher_token_html", Call::LauncherToken, "tok", "", Reply{502, html, "text/html"}, "err:error decoding response body"},
+        AccountCase{"launcher_token_reply_over_1_mib", Call::LauncherToken, "tok", "", Reply{200, oversized_reply},
+                    "err:error decoding response body"},
+        AccountCase{"launcher_token_nested_65_deep", Call::LauncherToken, "tok", "", Reply{200, nested_reply},
+                    "err:error decoding response body"},
+        AccountCase{"validate_reply_over_1_mib", Call::Validate, "tok", "", Reply{200, R"({"valid":false,"p":")" + std::string(2u << 20, 'x') + R"("})"},
+                    "ok:null"},
         AccountCase{"launcher_token_empty_session_is_sent", Call::LauncherToken, "", "", Reply{200, R"({"token":"x"})"}, R"(ok:"x")"},
         AccountCase{"launcher_token_unreachable", Call::LauncherToken, "tok", "", std::nullopt,
                     "err:Network error: error sending request for url ({url}/auth/launcher-token)"},

@@ -62,6 +62,54 @@ TEST(CheckVersion, HtmlErrorPageIsADecodeError) {
     EXPECT_EQ(result.error(), "error decoding response body");
 }
 
+// A catalogue of valid steps padded past the 16 MiB cap.
+std::string catalogue_of_size(std::size_t size) {
+    std::string body = R"({"latestVersion":"1.2.0","currentBase":"1.0.0","versions":[)";
+    const std::string step = R"({"version":"1.0.0","type":"base"},)";
+    while (body.size() + step.size() < size) body += step;
+    body += R"({"version":"1.0.0","type":"base"}]})";
+    return body;
+}
+
+TEST(CheckVersion, OversizedOrDeeplyNestedCatalogueIsADecodeError) {
+    struct Case {
+        const char* label;
+        std::string body;
+        bool chunked;  // no Content-Length: the cap is met while reading
+        const char* failure;  // nullptr: accepted
+    };
+    const std::string nested = R"({"latestVersion":"1.2.0","currentBase":"1.0.0","versions":[],"x":)" +
+                               std::string(64, '[') + std::string(64, ']') + "}";
+    const std::string nested_64 = R"({"latestVersion":"1.2.0","currentBase":"1.0.0","versions":[],"x":)" +
+                                  std::string(63, '[') + std::string(63, ']') + "}";
+    const Case cases[] = {
+        {"17 MiB announced", catalogue_of_size(17u << 20), false, "error decoding response body"},
+        {"17 MiB chunked", catalogue_of_size(17u << 20), true, "error decoding response body"},
+        {"15 MiB chunked", catalogue_of_size(15u << 20), true, nullptr},
+        {"65 levels deep", nested, false, "error decoding response body"},
+        {"64 levels deep", nested_64, false, nullptr},
+        {"65 levels of brackets inside a string", R"({"latestVersion":"1.2.0","currentBase":"1.0.0","versions":[],"x":")" +
+                                                      std::string(100, '[') + "\\\"" + std::string(100, '{') + "\"}",
+         false, nullptr},
+    };
+    for (const auto& c : cases) {
+        HttpsTestServer server([&](httplib::Server& routes) {
+            routes.Get("/version-history.json", [&](const httplib::Request&, httplib::Response& response) {
+                if (c.chunked) return test::respond_chunked(response, c.body, 256 * 1024);
+                response.set_content(c.body, "application/json");
+            });
+        });
+        TempDir dir;
+        auto result = check_version(server.settings(), dir.path().string());
+        if (!c.failure) {
+            EXPECT_TRUE(result.ok()) << c.label << ": " << result.error();
+            continue;
+        }
+        ASSERT_FALSE(result.ok()) << c.label;
+        EXPECT_EQ(result.error(), c.failure) << c.label;
+    }
+}
+
 TEST(CheckVersion, RefusedConnectionIsASendError) {
     Settings settings;
     settings.content_url = test::refused_url();

@@ -40,6 +40,12 @@ HttpsTestServer scripted_server() {
                 return false;
             });
         });
+        server.Get("/mebibyte", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string(1u << 20, 'm'), "text/plain");
+        });
+        server.Get("/mebibyte-chunked", [](const httplib::Request&, httplib::Response& response) {
+            test::respond_chunked(response, std::string(1u << 20, 'm'), 64 * 1024);
+        });
         server.Get("/loop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
         server.Get("/hop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/chunked"); });
         server.Get("/to-ftp", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("ftp://127.0.0.1/x"); });
@@ -50,7 +56,7 @@ HttpsTestServer scripted_server() {
 TEST(HttpClient, PostSendsBodyAndOnlyDefaultHeaders) {
     const auto server = scripted_server();
     Request request{Method::Post, server.url() + "/echo", {{"Content-Type", "application/json"}}, std::string(R"({"a":1})")};
-    auto response = fetch(request, trusting(server));
+    auto response = fetch(request, trusting(server), 1 << 20);
     ASSERT_TRUE(response.ok()) << response.error().text;
     EXPECT_EQ(response.value().head.status, 201);
     EXPECT_EQ(response.value().body, R"({"a":1})");
@@ -62,7 +68,7 @@ TEST(HttpClient, PostSendsBodyAndOnlyDefaultHeaders) {
 
 TEST(HttpClient, PostWithoutBodySendsNoContentType) {
     const auto server = scripted_server();
-    auto response = fetch({Method::Post, server.url() + "/echo", {{"Authorization", "Bearer t"}}, std::nullopt}, trusting(server));
+    auto response = fetch({Method::Post, server.url() + "/echo", {{"Authorization", "Bearer t"}}, std::nullopt}, trusting(server), 1 << 20);
     ASSERT_TRUE(response.ok()) << response.error().text;
     const auto recorded = server.requests().back();
     EXPECT_EQ(recorded.headers.count("Content-Type"), 0u);
@@ -71,7 +77,7 @@ TEST(HttpClient, PostWithoutBodySendsNoContentType) {
 
 TEST(HttpClient, ControlCharacterInHeaderIsABuilderErrorAndSendsNothing) {
     const auto server = scripted_server();
-    auto response = fetch({Method::Post, server.url() + "/echo", {{"Authorization", "Bearer a\nb"}}, std::nullopt}, trusting(server));
+    auto response = fetch({Method::Post, server.url() + "/echo", {{"Authorization", "Bearer a\nb"}}, std::nullopt}, trusting(server), 1 << 20);
     ASSERT_FALSE(response.ok());
     EXPECT_EQ(response.error().text, "builder error");
     EXPECT_TRUE(server.requests().empty());
@@ -108,16 +114,44 @@ TEST(HttpClient, TransportFailuresAreNamedWithTheirUrl) {
                                 FailureCase{"/loop", ErrorKind::Redirect, "error following redirect for url ("},
                                 FailureCase{"/to-ftp", ErrorKind::Redirect, "error following redirect for url ("},
                                 FailureCase{"/to-nowhere", ErrorKind::Redirect, "error following redirect for url ("}}) {
-        auto response = fetch({Method::Get, server.url() + c.path, {}, std::nullopt}, trusting(server));
+        auto response = fetch({Method::Get, server.url() + c.path, {}, std::nullopt}, trusting(server), 1 << 20);
         ASSERT_FALSE(response.ok()) << c.path;
         EXPECT_EQ(response.error().kind, c.kind) << c.path;
         EXPECT_EQ(response.error().text, std::string(c.prefix) + server.url() + c.path + ")");
     }
 }
 
+TEST(HttpClient, BodyBeyondTheCallersCapIsADecodeError) {
+    const auto server = scripted_server();
+    struct Case {
+        const char* path;
+        std::size_t cap;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"/mebibyte", 1u << 20, true},
+        {"/mebibyte", (1u << 20) - 1, false},          // refused by its Content-Length
+        {"/mebibyte-chunked", 1u << 20, true},
+        {"/mebibyte-chunked", (1u << 20) - 1, false},  // refused while reading
+        {"/mebibyte-chunked", 1000, false},
+        {"/chunked", 0, false},
+    };
+    for (const auto& c : cases) {
+        auto response = fetch({Method::Get, server.url() + c.path, {}, std::nullopt}, trusting(server), c.cap);
+        if (c.fits) {
+            ASSERT_TRUE(response.ok()) << c.path << ": " << response.error().text;
+            EXPECT_EQ(response.value().body.size(), 1u << 20);
+            continue;
+        }
+        ASSERT_FALSE(response.ok()) << c.path << " under " << c.cap;
+        EXPECT_EQ(response.error().kind, ErrorKind::Decode);
+        EXPECT_EQ(response.error().text, "error decoding response body");
+    }
+}
+
 TEST(HttpClient, RefusedConnectionIsASendError) {
     const std::string url = test::refused_url() + "/x";
-    auto response = fetch({Method::Get, url, {}, std::nullopt}, ClientOptions{});
+    auto response = fetch({Method::Get, url, {}, std::nullopt}, ClientOptions{}, 1 << 20);
     ASSERT_FALSE(response.ok());
     EXPECT_TRUE(response.error().is_request_failure());
     EXPECT_EQ(response.error().text, "error sending request for url (" + url + ")");
@@ -129,7 +163,7 @@ TEST(HttpClient, UnusableUrlIsABuilderErrorAndSendsNothing) {
     // Without a scheme nothing is guessed: the host and port alone do not make a URL.
     for (const std::string& url : {std::string("not a url"), authority + "/echo", std::string("ftp://127.0.0.1/x"),
                                    std::string("https://127.0.0.1:99999/x")}) {
-        auto response = fetch({Method::Post, url, {}, std::nullopt}, trusting(server));
+        auto response = fetch({Method::Post, url, {}, std::nullopt}, trusting(server), 1 << 20);
         ASSERT_FALSE(response.ok()) << url;
         EXPECT_EQ(response.error().kind, ErrorKind::Builder) << url;
         EXPECT_EQ(response.error().text, "builder error") << url;
@@ -141,7 +175,7 @@ TEST(HttpClient, BlanksAndNonAsciiInThePathAreSentPercentEncoded) {
     // The text of the URL is the caller's; only what goes on the wire is encoded.
     const auto server = scripted_server();
     const std::string path = "/windows/1 0+b \xC3\xA9\"<{x}>.base.zip";
-    auto response = fetch({Method::Get, server.url() + path, {}, std::nullopt}, trusting(server));
+    auto response = fetch({Method::Get, server.url() + path, {}, std::nullopt}, trusting(server), 1 << 20);
     ASSERT_TRUE(response.ok()) << response.error().text;
     EXPECT_EQ(response.value().head.status, 404);
     EXPECT_EQ(server.requests().back().path, path);

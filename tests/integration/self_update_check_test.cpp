@@ -156,6 +156,20 @@ TEST(UpdateCheck, RedirectToPlainHttpIsNotFollowed) {
     EXPECT_EQ(plain_requests, 0);
 }
 
+TEST(UpdateCheck, OversizedOrDeeplyNestedManifestIsRefused) {
+    const std::string newer(newer_manifest);
+    const std::string padded = newer.substr(0, newer.size() - 1) + R"(,"padding":")" + std::string(1u << 20, 'x') + "\"}";
+    const std::string nested = newer.substr(0, newer.size() - 1) + R"(,"x":)" + std::string(64, '[') + std::string(64, ']') + "}";
+    const auto server = update_host({{"/padded.json", {200, padded}}, {"/nested.json", {200, nested}}});
+    const auto too_large = check_for_update(config_for(server, {server.url() + "/padded.json"}));
+    ASSERT_FALSE(too_large.ok());
+    EXPECT_EQ(too_large.error(), "no update endpoint gave a valid manifest: error decoding response body");
+    const auto too_deep = check_for_update(config_for(server, {server.url() + "/nested.json"}));
+    ASSERT_FALSE(too_deep.ok());
+    EXPECT_EQ(too_deep.error(), "no update endpoint gave a valid manifest: invalid update manifest: syntax error at byte " +
+                                    std::to_string(newer.size() - 1 + 5 + 64) + ": nesting deeper than 64 levels");
+}
+
 TEST(UpdateCheck, NoEndpointGivingAManifestFailsWithEachReason) {
     const auto server = update_host({{"/missing", {404, ""}}, {"/broken", {200, "<html>"}}});
     const auto result = check_for_update(config_for(server, {server.url() + "/missing", server.url() + "/broken"}));
@@ -187,15 +201,16 @@ TEST(UpdateCheck, PlatformChoiceFromTheServedManifest) {
         {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"}})", windows_keys, "https://h/b", nullptr},
         {R"({"linux-aarch64":{"url":"https://h/c","signature":"s"}})", windows_keys, nullptr,
          "the update manifest has no package for windows-x86_64-nsis, windows-x86_64"},
-        // This build's own keys: its native package first, then the Windows
-        // keys in their order, so a manifest published for Windows is answered.
+        // This (Linux) build's own keys: its executable only. A manifest with
+        // only Windows installers has no package for it: no update, no banner.
         {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"},"linux-x86_64":{"url":"https://h/l","signature":"s"}})",
          build_keys, "https://h/l", nullptr},
         {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"},"windows-x86_64-nsis":{"url":"https://h/a","signature":"s"}})",
-         build_keys, "https://h/a", nullptr},
-        {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"}})", build_keys, "https://h/b", nullptr},
+         build_keys, nullptr, "the update manifest has no package for linux-x86_64"},
+        {R"({"windows-x86_64":{"url":"https://h/b","signature":"s"}})", build_keys, nullptr,
+         "the update manifest has no package for linux-x86_64"},
         {R"({"darwin-x86_64":{"url":"https://h/d","signature":"s"}})", build_keys, nullptr,
-         "the update manifest has no package for linux-x86_64, windows-x86_64-nsis, windows-x86_64"},
+         "the update manifest has no package for linux-x86_64"},
     };
     for (const auto& c : cases) {
         const auto server = update_host({{"/update.json", {200, std::string(R"({"version":"1.0.0","platforms":)") + c.platforms + "}"}}});

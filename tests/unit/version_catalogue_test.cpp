@@ -87,6 +87,43 @@ TEST(UpdateChain, BaseTypedStepIsTakenLikeAnyOther) {
     EXPECT_EQ(find_update_chain("1", history).size(), 1u);
 }
 
+TEST(UpdateChain, LongChainInReverseDocumentOrder) {
+    // 200,000 steps, each listed before the one it starts from, with a decoy
+    // for every version further down that the first match must beat.
+    constexpr int steps = 200000;
+    std::vector<VersionEntry> entries;
+    entries.reserve(2 * steps);
+    for (int i = steps; i >= 1; --i) entries.push_back({"v" + std::to_string(i), "patch", "v" + std::to_string(i - 1)});
+    for (int i = 1; i <= steps; ++i) entries.push_back({"decoy" + std::to_string(i), "patch", "v" + std::to_string(i - 1)});
+    const auto history = catalogue("v" + std::to_string(steps), "v0", std::move(entries));
+
+    const auto chain = find_update_chain("v0", history);
+    ASSERT_EQ(chain.size(), static_cast<std::size_t>(steps));
+    EXPECT_EQ(chain.front()->version, "v1");
+    EXPECT_EQ(chain[steps / 2]->version, "v" + std::to_string(steps / 2 + 1));
+    EXPECT_EQ(chain.back()->version, "v" + std::to_string(steps));
+    // From the middle, the rest of the road.
+    EXPECT_EQ(find_update_chain("v" + std::to_string(steps - 3), history).size(), 3u);
+}
+
+TEST(UpdateChain, LongCatalogueParsedAndWalked) {
+    // The same walk from the catalogue's text: 200,000 steps, each a JSON
+    // object in one long array (the reader's callback parser took quadratic
+    // time over such an array).
+    constexpr int steps = 200000;
+    std::string body = R"({"latestVersion":"v200000","currentBase":"v0","versions":[)";
+    for (int i = steps; i >= 1; --i) {
+        body += R"({"version":"v)" + std::to_string(i) + R"(","type":"patch","previousVersion":"v)" + std::to_string(i - 1) + R"("})";
+        body += i > 1 ? "," : "]}";
+    }
+    auto history = parse_version_history(body);
+    ASSERT_TRUE(history.ok()) << history.error();
+    ASSERT_EQ(history->versions.size(), static_cast<std::size_t>(steps));
+    const auto chain = find_update_chain("v0", *history);
+    ASSERT_EQ(chain.size(), static_cast<std::size_t>(steps));
+    EXPECT_EQ(chain.back()->version, "v200000");
+}
+
 TEST(VersionOrder, IsByteWise) {
     EXPECT_TRUE(version_sorts_before("0.10.0", "0.9.0"));
     EXPECT_TRUE(version_sorts_before("1.0", "1.0.1"));

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/command_guard.hpp"
 #include "app/plugins/acl.hpp"
 
 namespace orlix::plugins {
@@ -31,14 +32,13 @@ bool PluginRouter::route(std::string_view name, Json args, PageId page, Reply re
     };
     auto call = std::make_shared<Call>(Call{std::string(name), std::move(args)});
     m_services.context.runtime.workers.post([this, body, call, page, reply = std::move(reply)] {
-        const std::string_view full = call->name;
-        const CommandArgs reader(full.substr(full.find('|') + 1), call->args);
-        auto result = (*body)(PluginCall{reader, m_services, page});
-        if (!result) {
-            reply(result.failure());
-            return;
-        }
-        reply(to_compact_json(*result));
+        reply(run_guarded([&]() -> Result<std::string> {
+            const std::string_view full = call->name;
+            const CommandArgs reader(full.substr(full.find('|') + 1), call->args);
+            auto result = (*body)(PluginCall{reader, m_services, page});
+            if (!result) return result.failure();
+            return to_compact_json(*result);
+        }));
     });
     return true;
 }

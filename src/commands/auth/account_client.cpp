@@ -11,6 +11,9 @@ namespace {
 using net::HttpError;
 using net::HttpResult;
 
+// Account replies are a few hundred bytes; a larger one is not read on.
+constexpr std::size_t max_reply_bytes = 1u << 20;
+
 net::Request post(const Settings& settings, std::string_view path) {
     net::Request request;
     request.method = net::Method::Post;
@@ -26,10 +29,10 @@ net::Request authorized_post(const Settings& settings, std::string_view path, co
 
 // Sends the request and reads the whole body as JSON.
 HttpResult<Json> exchange(const Settings& settings, const net::Request& request) {
-    auto response = net::fetch(request, net::client_options(settings));
+    auto response = net::fetch(request, net::client_options(settings), max_reply_bytes);
     if (!response.ok()) return response.error();
     const std::string& body = response.value().body;
-    if (find_non_json_byte(body)) return net::decode_error();
+    if (find_non_json_byte(body) || find_excess_nesting(body)) return net::decode_error();
     // The reader's defaults: a repeated member keeps its last value.
     Json reply = Json::parse(body, nullptr, false);
     if (reply.is_discarded()) return net::decode_error();

@@ -37,6 +37,7 @@ std::string without_text_read(std::string description) {
 
 Result<SessionResult> parse_session_text(std::string_view text) {
     if (auto fault = find_non_json_byte(text)) return fail(*fault);
+    if (auto too_deep = find_excess_nesting(text)) return fail(*too_deep);
     // Repeats are judged among the record's own members only; values of
     // skipped members are not inspected.
     std::set<std::string> seen;

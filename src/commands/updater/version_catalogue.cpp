@@ -1,6 +1,7 @@
 #include "commands/updater/version_catalogue.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/json.hpp"
 #include "base/json_text_check.hpp"
@@ -50,19 +51,25 @@ Result<VersionHistory> parse_version_history(std::string_view body) {
 }
 
 std::vector<const VersionEntry*> find_update_chain(std::string_view start, const VersionHistory& history) {
+    // The first entry in document order for each previousVersion: one pass
+    // over the catalogue instead of a search from its start for every step.
+    std::unordered_map<std::string_view, std::size_t> first_from;
+    first_from.reserve(history.versions.size());
+    for (std::size_t i = 0; i < history.versions.size(); ++i) first_from.try_emplace(history.versions[i].previous_version, i);
+
     std::vector<const VersionEntry*> chain;
     std::vector<bool> taken(history.versions.size(), false);
-    std::string current(start);
+    std::string_view current = start;
     for (;;) {
-        const auto match = std::find_if(history.versions.begin(), history.versions.end(),
-                                        [&](const VersionEntry& entry) { return entry.previous_version == current; });
-        if (match == history.versions.end()) return chain;
-        const auto index = static_cast<std::size_t>(match - history.versions.begin());
+        const auto match = first_from.find(current);
+        if (match == first_from.end()) return chain;
+        const std::size_t index = match->second;
         if (taken[index]) return chain;  // a cycle: stop with what was gathered
         taken[index] = true;
-        chain.push_back(&*match);
-        if (match->version == history.latest_version) return chain;
-        current = match->version;
+        const VersionEntry& entry = history.versions[index];
+        chain.push_back(&entry);
+        if (entry.version == history.latest_version) return chain;
+        current = entry.version;
     }
 }
 

@@ -52,6 +52,18 @@ void PageBridge::attach(WebKitWebView* view, const std::string& account_url, con
     g_signal_connect(manager, "script-message-with-reply-received::orlix", G_CALLBACK(&PageBridge::on_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, bridge_handler_name, nullptr);
     g_signal_connect(view, "load-changed", G_CALLBACK(&PageBridge::on_load_changed), this);
+    // Closing the window destroys the view while commands still run (a
+    // download goes on sending events): from then on there is no page to
+    // reach, and nothing queued may touch the view.
+    g_signal_connect(view, "destroy", G_CALLBACK(&PageBridge::on_view_destroyed), this);
+}
+
+void PageBridge::on_view_destroyed(GtkWidget* view, gpointer self) {
+    auto* bridge = static_cast<PageBridge*>(self);
+    if (reinterpret_cast<GtkWidget*>(bridge->m_view) != view) return;
+    bridge->m_view = nullptr;
+    if (bridge->m_page != 0 && bridge->m_listeners) bridge->m_listeners->drop_page(bridge->m_page);
+    bridge->m_page = 0;
 }
 
 void PageBridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -80,7 +92,7 @@ void PageBridge::handle_call(JSCValue* value, WebKitScriptMessageReply* reply) {
     };
 
     // Only the application's own page may call.
-    const char* shown = webkit_web_view_get_uri(m_view);
+    const char* shown = m_view ? webkit_web_view_get_uri(m_view) : nullptr;
     if (!m_app || !shown || !is_app_uri(shown)) {
         answer(fail("calls are accepted only from " + std::string(app_origin)));
         return;

@@ -40,6 +40,7 @@ public:
 private:
     static void on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void on_view_destroyed(GtkWidget* view, gpointer self);
     static gboolean on_drain(gpointer self);
 
     void handle_call(JSCValue* value, WebKitScriptMessageReply* reply);
@@ -47,7 +48,7 @@ private:
 
     App* m_app = nullptr;
     plugins::EventListeners* m_listeners = nullptr;
-    WebKitWebView* m_view = nullptr;  // owned by the window
+    WebKitWebView* m_view = nullptr;  // owned by the window; cleared when it is destroyed
     plugins::PageId m_page = 0;       // the document now shown; main thread only
     plugins::PageId m_next_page = 1;
     PageQueue m_queue;

@@ -1,0 +1,66 @@
+cmake_minimum_required(VERSION 3.25)
+# The release-key check of cmake/update_key.cmake, run alone in script mode:
+#   cmake -DROOT=<source dir> -P tests/cmake/update_key_test.cmake
+# Each case: the update URL, the key ("dev" for the development key, or a
+# key of its own), and whether the check refuses it.
+
+set(check "${ROOT}/cmake/update_key.cmake")
+include("${check}")  # for ORLIX_DEV_UPDATE_PUBKEY
+set(own_key "UHVibGlzaGVyJ3Mgb3duIGtleQ==")
+
+set(cases
+  "https://127.0.0.1:8445/update.json|dev|accepted"
+  "https://localhost/update.json|dev|accepted"
+  "https://LOCALHOST:9/u.json|dev|accepted"
+  "https://[::1]:8445/update.json|dev|accepted"
+  "https://updates.invalid/u.json|dev|refused"
+  "https://updates.invalid/u.json|own|accepted"
+  "https://127.0.0.1.updates.invalid/u.json|dev|refused"
+  "https://localhost.updates.invalid/u.json|dev|refused"
+  "https://user@updates.invalid/u.json|dev|refused"
+  "https://127.0.0.1@updates.invalid/u.json|dev|refused"
+  "https://[::2]/u.json|dev|refused"
+  "https://10.0.0.1:8445/u.json|dev|refused"
+  "|dev|refused")
+
+set(failures 0)
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 url)
+  list(GET parts 1 which)
+  list(GET parts 2 expected)
+  if(which STREQUAL "dev")
+    set(key "${ORLIX_DEV_UPDATE_PUBKEY}")
+  else()
+    set(key "${own_key}")
+  endif()
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} "-DORLIX_UPDATE_URL=${url}" "-DORLIX_UPDATE_PUBKEY=${key}" -P "${check}"
+    RESULT_VARIABLE status
+    ERROR_VARIABLE output)
+  string(REGEX REPLACE "[ \n]+" " " output "${output}")  # CMake wraps its messages
+  if(status EQUAL 0)
+    set(outcome accepted)
+  else()
+    set(outcome refused)
+  endif()
+  if(NOT outcome STREQUAL expected)
+    message(SEND_ERROR "${url} with the ${which} key: ${outcome}, expected ${expected}\n${output}")
+    math(EXPR failures "${failures} + 1")
+  elseif(outcome STREQUAL "refused" AND NOT output MATCHES "Set ORLIX_UPDATE_PUBKEY to the publisher's minisign public key")
+    message(SEND_ERROR "${url}: the refusal does not say which value to set:\n${output}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+
+# Without a key on the command line the check assumes the development key, as a build does.
+execute_process(
+  COMMAND ${CMAKE_COMMAND} "-DORLIX_UPDATE_URL=https://updates.invalid/u.json" -P "${check}"
+  RESULT_VARIABLE status ERROR_QUIET)
+if(status EQUAL 0)
+  message(SEND_ERROR "a remote URL with the default key was accepted")
+endif()
+
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} update key cases failed")
+endif()
