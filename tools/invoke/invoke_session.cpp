@@ -8,33 +8,36 @@
 #include "commands/event_sink.hpp"
 #include "app/load_settings.hpp"
 #include "platform/private_stdout.hpp"
+#include "tools/invoke/background_line_writer.hpp"
 
 namespace orlix::invoke {
 namespace {
 
-// Prints every event as one line, in the order emit was called.
+// Prints every event as one line, in the order emit was called, then the
+// outcome. The lines are written by a thread of their own, so a slow reader
+// of stdout never holds up a transfer that is emitting progress.
 class PrintingEventSink final : public EventSink {
 public:
-    explicit PrintingEventSink(std::FILE* out) : m_out(out) {}
+    explicit PrintingEventSink(std::FILE* out) : m_writer(out) {}
 
     void emit(std::string_view event, std::string payload_json) override {
-        std::lock_guard lock(m_mutex);
-        std::string line = "{\"event\":" + to_compact_json(Json(std::string(event))) + ",\"payload\":" + payload_json + "}\n";
-        std::fwrite(line.data(), 1, line.size(), m_out);
-        std::fflush(m_out);
+        // One lock for building and queuing keeps lines in the order of emit.
+        std::lock_guard lock(m_order);
+        m_writer.queue("{\"event\":" + to_compact_json(Json(std::string(event))) + ",\"payload\":" + payload_json + "}\n");
     }
 
     void print_outcome(const Result<std::string>& outcome) {
-        std::lock_guard lock(m_mutex);
-        const std::string line = outcome ? "{\"ok\":" + outcome.value() + "}\n"
-                                         : "{\"err\":" + to_compact_json(Json(outcome.error())) + "}\n";
-        std::fwrite(line.data(), 1, line.size(), m_out);
-        std::fflush(m_out);
+        {
+            std::lock_guard lock(m_order);
+            m_writer.queue(outcome ? "{\"ok\":" + outcome.value() + "}\n"
+                                   : "{\"err\":" + to_compact_json(Json(outcome.error())) + "}\n");
+        }
+        m_writer.drain();
     }
 
 private:
-    std::FILE* m_out;
-    std::mutex m_mutex;
+    std::mutex m_order;
+    BackgroundLineWriter m_writer;
 };
 
 // There is no window and no page: what needs them fails, channel messages
