@@ -3,6 +3,10 @@
 // goes through bzip2, liblzma and zstd and back, libsodium starts, and ISA-L
 // inflates a raw deflate stream that zlib made and agrees with zlib's CRC-32.
 // Prints one line per library; exits non-zero at the first failure.
+//   libs_probe.exe [URL CA_FILE ok|refused]...
+// Each triple after that is one HTTPS request with Schannel verifying the
+// server against CA_FILE alone (CURLOPT_CAINFO, as ORLIX_CA_FILE sets it):
+// "ok" expects an answer, "refused" a failed verification of the peer.
 #include <bzlib.h>
 #include <curl/curl.h>
 #include <isa-l.h>
@@ -154,12 +158,47 @@ bool check_isal(const Bytes& input) {
     return true;
 }
 
+size_t discard_body(char*, size_t size, size_t count, void*) { return size * count; }
+
+bool check_https(const char* url, const char* ca_file, std::string_view expect) {
+    if (expect != "ok" && expect != "refused")
+        return fail("https", "expectation must be ok or refused, not " + std::string(expect));
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr)
+        return fail("https", "curl_easy_init failed");
+    char error[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(curl, CURLOPT_URL, url);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard_body);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    const std::string outcome = code == CURLE_OK ? std::string("ok")
+                                                 : std::to_string(code) + " " + (error[0] ? error : curl_easy_strerror(code));
+    std::printf("https %s (expected %.*s): %s\n", url, static_cast<int>(expect.size()), expect.data(), outcome.c_str());
+    const bool as_expected = expect == "ok" ? code == CURLE_OK : code == CURLE_PEER_FAILED_VERIFICATION;
+    return as_expected || fail("https", std::string(url) + " did not go as expected");
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const Bytes input = sample_input();
-    const bool ok = check_curl() && check_bzip2(input) && check_lzma(input) && check_zstd(input) && check_sodium() &&
-                    check_isal(input);
+    bool ok = check_curl() && check_bzip2(input) && check_lzma(input) && check_zstd(input) && check_sodium() &&
+              check_isal(input);
+    if (ok && argc > 1) {
+        if ((argc - 1) % 3 != 0) {
+            fail("https", "arguments come in threes: URL CA_FILE ok|refused");
+            return 2;
+        }
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        for (int i = 1; i + 2 < argc; i += 3)
+            ok = check_https(argv[i], argv[i + 1], argv[i + 2]) && ok;
+        curl_global_cleanup();
+    }
     std::printf("%s\n", ok ? "libs_probe: all libraries work" : "libs_probe: failed");
     return ok ? 0 : 1;
 }
