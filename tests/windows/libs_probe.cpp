@@ -4,9 +4,10 @@
 // inflates a raw deflate stream that zlib made and agrees with zlib's CRC-32.
 // Prints one line per library; exits non-zero at the first failure.
 //   libs_probe.exe [URL CA_FILE ok|refused]...
-// Each triple after that is one HTTPS request with Schannel verifying the
-// server against CA_FILE alone (CURLOPT_CAINFO, as ORLIX_CA_FILE sets it):
-// "ok" expects an answer, "refused" a failed verification of the peer.
+// Each triple after that is one TLS handshake (CURLOPT_CONNECT_ONLY) with
+// Schannel verifying the server against CA_FILE alone (CURLOPT_CAINFO, as
+// ORLIX_CA_FILE sets it): "ok" expects it to succeed, "refused" a failed
+// verification of the peer.
 #include <bzlib.h>
 #include <curl/curl.h>
 #include <isa-l.h>
@@ -158,8 +159,6 @@ bool check_isal(const Bytes& input) {
     return true;
 }
 
-size_t discard_body(char*, size_t size, size_t count, void*) { return size * count; }
-
 bool check_https(const char* url, const char* ca_file, std::string_view expect) {
     if (expect != "ok" && expect != "refused")
         return fail("https", "expectation must be ok or refused, not " + std::string(expect));
@@ -172,8 +171,8 @@ bool check_https(const char* url, const char* ca_file, std::string_view expect) 
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard_body);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     const std::string outcome = code == CURLE_OK ? std::string("ok")

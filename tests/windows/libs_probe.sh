@@ -2,11 +2,11 @@
 # Builds tests/windows/libs_probe.cpp against the prefix of
 # scripts/windows-libs.sh (flags from its pkg-config files, -static), checks
 # that the program needs no DLL beyond Windows' own, and runs it under Wine,
-# with HTTPS requests to two servers on 127.0.0.1 (openssl s_server) whose
+# with TLS handshakes to servers on 127.0.0.1 (openssl s_server) whose
 # certificates a CA made here signs: one names IP:127.0.0.1 and
 # DNS:localhost, as the tests' server does; the other names 127.0.0.1 only
 # as a DNS name and IP:127.0.0.2, which a host given as 127.0.0.1 must not
-# match.
+# match; a third names IP:127.0.0.1 but is signed by itself.
 #   tests/windows/libs_probe.sh [PREFIX]
 # PREFIX defaults to what scripts/windows-libs.sh prints (building it if it
 # is not cached). Output goes to build/windows-libs-probe/, with a Wine prefix
@@ -60,10 +60,16 @@ openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=
   -keyout "$certs/ca.key" -out "$certs/ca.pem" 2>/dev/null
 make_certificate ip "IP:127.0.0.1,DNS:localhost"
 make_certificate other-ip "DNS:127.0.0.1,IP:127.0.0.2"
+# Names 127.0.0.1 but signs itself: the address matching must not stand in
+# for the chain.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=libs probe stranger" -days 2 \
+  -addext subjectAltName=IP:127.0.0.1 -keyout "$certs/stranger.key" -out "$certs/stranger.pem" 2>/dev/null
 
 servers=()
 trap 'kill "${servers[@]}" 2>/dev/null || true' EXIT
-# start_server NAME: prints the port of an s_server for NAME's certificate.
+# start_server NAME: an s_server for NAME's certificate, its port in
+# server_port (set here, not printed: a $(...) subshell would keep the
+# server's process id from the trap above).
 start_server() {
   openssl s_server -accept 127.0.0.1:0 -cert "$certs/$1.pem" -key "$certs/$1.key" -www \
     >"$certs/$1.server" 2>&1 </dev/null &
@@ -73,17 +79,22 @@ start_server() {
     grep -q '^ACCEPT' "$certs/$1.server" && break
     sleep 0.1
   done
-  sed -n 's/^ACCEPT 127.0.0.1:\([0-9]*\)$/\1/p' "$certs/$1.server"
+  server_port=$(sed -n 's/^ACCEPT 127.0.0.1:\([0-9]*\)$/\1/p' "$certs/$1.server")
+  [ -n "$server_port" ] || { echo "openssl s_server did not start: $(cat "$certs/$1.server")" >&2; exit 1; }
 }
-ip_port=$(start_server ip)
-other_port=$(start_server other-ip)
-[ -n "$ip_port" ] && [ -n "$other_port" ] || { echo "openssl s_server did not start" >&2; exit 1; }
+start_server ip
+ip_port=$server_port
+start_server other-ip
+other_port=$server_port
+start_server stranger
+stranger_port=$server_port
 ca="Z:${certs//\//\\}\\ca.pem"
 https_cases=(
   "https://127.0.0.1:$ip_port/" "$ca" ok
   "https://localhost:$ip_port/" "$ca" ok
   "https://127.0.0.1:$other_port/" "$ca" refused
   "https://localhost:$other_port/" "$ca" refused
+  "https://127.0.0.1:$stranger_port/" "$ca" refused
 )
 
 # Wine's helper processes outlive the program and hold a pipe open, so the
