@@ -1,7 +1,8 @@
 // Proof that the static Windows libraries from scripts/windows-libs.sh link
 // into one program and work under Wine: libcurl reports Schannel, a buffer
-// goes through bzip2, liblzma and zstd and back, libsodium starts, and ISA-L
-// inflates a raw deflate stream that zlib made and agrees with zlib's CRC-32.
+// goes through bzip2, liblzma and zstd and back, libsodium hashes and checks
+// Ed25519 signatures, and ISA-L inflates a raw deflate stream that zlib made
+// and agrees with zlib's CRC-32.
 // Prints one line per library; exits non-zero at the first failure.
 //   libs_probe.exe [URL CA_FILE ok|refused]...
 // Each triple after that is one TLS handshake (CURLOPT_CONNECT_ONLY) with
@@ -105,6 +106,8 @@ bool check_zstd(const Bytes& input) {
     return true;
 }
 
+// What the launcher's update signatures need, which a minimal libsodium must
+// keep: BLAKE2b and Ed25519 detached signatures, a tampered message refused.
 bool check_sodium() {
     if (sodium_init() < 0)
         return fail("libsodium", "sodium_init failed");
@@ -113,7 +116,18 @@ bool check_sodium() {
     crypto_generichash(hash, sizeof hash, message, sizeof message - 1, nullptr, 0);
     char hex[sizeof hash * 2 + 1];
     sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
-    std::printf("libsodium %s: initialised, BLAKE2b(\"orlix\") = %.16s...\n", sodium_version_string(), hex);
+    unsigned char public_key[crypto_sign_PUBLICKEYBYTES];
+    unsigned char secret_key[crypto_sign_SECRETKEYBYTES];
+    unsigned char signature[crypto_sign_BYTES];
+    crypto_sign_keypair(public_key, secret_key);
+    crypto_sign_detached(signature, nullptr, hash, sizeof hash, secret_key);
+    if (crypto_sign_verify_detached(signature, hash, sizeof hash, public_key) != 0)
+        return fail("libsodium", "a good Ed25519 signature does not verify");
+    hash[0] ^= 1;
+    if (crypto_sign_verify_detached(signature, hash, sizeof hash, public_key) == 0)
+        return fail("libsodium", "an Ed25519 signature verifies a tampered message");
+    std::printf("libsodium %s: BLAKE2b(\"orlix\") = %.16s..., Ed25519 signature verified, tampered one refused\n",
+                sodium_version_string(), hex);
     return true;
 }
 
