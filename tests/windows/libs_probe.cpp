@@ -49,8 +49,11 @@ bool check_curl() {
     curl_global_cleanup();
     if (ssl.find("Schannel") == std::string_view::npos)
         return fail("curl", "TLS backend is not Schannel");
-    if ((info->features & CURL_VERSION_SSL) == 0 || (info->features & CURL_VERSION_LIBZ) == 0)
-        return fail("curl", "SSL or libz feature missing");
+    // The threaded resolver keeps the connect time-out over name lookups;
+    // large files, downloads past 2 GB.
+    const int wanted = CURL_VERSION_SSL | CURL_VERSION_LIBZ | CURL_VERSION_ASYNCHDNS | CURL_VERSION_LARGEFILE;
+    if ((info->features & wanted) != wanted)
+        return fail("curl", "SSL, libz, AsynchDNS or Largefile feature missing");
     return true;
 }
 
