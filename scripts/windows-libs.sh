@@ -119,7 +119,7 @@ for c in "${components[@]}"; do
   built_versions+="$builder ${fetched[$builder]% *}"$'\n'
 done
 
-# "windows-libs: curl took 95 s (processor 160 s): configure 30 s (40 s), ..."
+# "windows-libs: xz took 99 s (processor 89 s): configure 14 s (8 s), ..."
 # from a builder's log, whose step lines give each phase.
 report_steps() {
   local builder=$1
@@ -138,13 +138,14 @@ build() {
   report_steps "$builder"
 }
 
-# Two builders at a time, longest first, each with two jobs: while one runs
-# a configure step, which uses one core, the other's compile takes the
-# rest, and the short builds fill in as the long ones end.
+# Two builders at a time, longest first (processor seconds of a cold build:
+# curl 158, sodium 138, xz 89, zstd 31, bzip2 14, isal 10), each with two
+# jobs: while libsodium's autoreconf and configure use one core, curl's
+# compile takes the rest, and the short builds fill in as the long ones end.
 export ORLIX_WINDOWS_LIBS_JOBS=2
 running=0
 status=0
-for builder in curl sodium xz zstd isal bzip2; do
+for builder in curl sodium xz zstd bzip2 isal; do
   if [ "$running" -eq 2 ]; then
     wait -n || status=1
     running=$((running - 1))
