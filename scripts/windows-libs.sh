@@ -17,10 +17,11 @@
 set -euo pipefail
 
 # Bump when a builder changes what ends up in the prefix.
-recipe_revision=1
+recipe_revision=2
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 builders="$here/lib/windows-libs"
+. "$builders/step.sh"
 root="${ORLIX_CACHE_DIR:-$HOME/.cache/orlix}/windows-libs"
 
 # Binary package whose source package is built, and its builder.
@@ -101,9 +102,10 @@ started=$SECONDS
 echo "windows-libs: building $key in $work" >&2
 
 mkdir -p "$work/logs"
-"$here/lib/debian-sources-fetch.sh" "$work" "${requests[@]}" >"$work/fetched" 2>"$work/logs/fetch.log" ||
+step fetch "$here/lib/debian-sources-fetch.sh" "$work" "${requests[@]}" >"$work/fetched" 2>"$work/logs/fetch.log" ||
   { tail -n 30 "$work/logs/fetch.log" >&2; exit 1; }
 grep -i '^warning' "$work/logs/fetch.log" >&2 || true
+grep '^step fetch' "$work/logs/fetch.log" | awk '{ printf "windows-libs: sources fetched and unpacked in %.0f s (processor %.0f s)\n", $3, $4 }' >&2
 
 staging="$work/prefix"
 mkdir -p "$staging"
@@ -117,30 +119,44 @@ for c in "${components[@]}"; do
   built_versions+="$builder ${fetched[$builder]% *}"$'\n'
 done
 
+# "windows-libs: xz took 99 s (processor 89 s): configure 14 s (8 s), ..."
+# from a builder's log, whose step lines give each phase.
+report_steps() {
+  local builder=$1
+  awk -v builder="$builder" '
+    $1 == "step" { wall += $3; cpu += $4; phases = phases sprintf("%s%s %.0f s (%.0f s)", (phases == "" ? "" : ", "), $2, $3, $4) }
+    END { printf "windows-libs: %s took %.0f s (processor %.0f s): %s\n", builder, wall, cpu, phases }' \
+    "$work/logs/$builder.log" >&2
+}
+
 build() {
   local builder=$1 source version dir
   read -r source version dir <<<"${fetched[$builder]}"
   echo "windows-libs: $builder from $source $version" >&2
-  local TIMEFORMAT="windows-libs: $builder took %0R s (processor %0U s user, %0S s system)"
-  time "$builders/$builder.sh" "$dir" "$staging" >"$work/logs/$builder.log" 2>&1 ||
+  "$builders/$builder.sh" "$dir" "$staging" >"$work/logs/$builder.log" 2>&1 ||
     { tail -n 40 "$work/logs/$builder.log" >&2; echo "windows-libs: $builder failed" >&2; return 1; }
+  report_steps "$builder"
 }
 
-lane() {
-  local builder
-  for builder in "$@"; do build "$builder" || return 1; done
-}
-
-# Two lanes of one job each keep both cores busy while the other lane runs
-# a configure step, which uses one; the lanes take about equally long.
-export ORLIX_WINDOWS_LIBS_JOBS=1
-lane curl zstd bzip2 &
-first=$!
-lane sodium xz isal &
-second=$!
+# Two builders at a time, longest first (processor seconds of a cold build:
+# curl 158, sodium 138, xz 89, zstd 31, bzip2 14, isal 10), each with two
+# jobs: while libsodium's autoreconf and configure use one core, curl's
+# compile takes the rest, and the short builds fill in as the long ones end.
+export ORLIX_WINDOWS_LIBS_JOBS=2
+running=0
 status=0
-wait "$first" || status=1
-wait "$second" || status=1
+for builder in curl sodium xz zstd bzip2 isal; do
+  if [ "$running" -eq 2 ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+  [ "$status" -eq 0 ] || break
+  build "$builder" &
+  running=$((running + 1))
+done
+for ((; running > 0; running--)); do
+  wait -n || status=1
+done
 [ "$status" -eq 0 ] || exit 1
 
 "$builders/finish-prefix.sh" "$staging"
@@ -155,5 +171,6 @@ wait "$second" || status=1
 } >"$staging/manifest.txt"
 
 mv -T "$staging" "$prefix"
-echo "windows-libs: done in $((SECONDS - started)) s" >&2
+read_cpu_ticks
+echo "windows-libs: done in $((SECONDS - started)) s (processor $((cpu_ticks / 100)) s)" >&2
 echo "$prefix"

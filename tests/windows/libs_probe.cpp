@@ -1,8 +1,14 @@
 // Proof that the static Windows libraries from scripts/windows-libs.sh link
 // into one program and work under Wine: libcurl reports Schannel, a buffer
-// goes through bzip2, liblzma and zstd and back, libsodium starts, and ISA-L
-// inflates a raw deflate stream that zlib made and agrees with zlib's CRC-32.
+// goes through bzip2, liblzma and zstd and back, libsodium hashes and checks
+// Ed25519 signatures, and ISA-L inflates a raw deflate stream that zlib made
+// and agrees with zlib's CRC-32.
 // Prints one line per library; exits non-zero at the first failure.
+//   libs_probe.exe [URL CA_FILE ok|refused]...
+// Each triple after that is one TLS handshake (CURLOPT_CONNECT_ONLY) with
+// Schannel verifying the server against CA_FILE alone (CURLOPT_CAINFO, as
+// ORLIX_CA_FILE sets it): "ok" expects it to succeed, "refused" a failed
+// verification of the peer.
 #include <bzlib.h>
 #include <curl/curl.h>
 #include <isa-l.h>
@@ -43,8 +49,11 @@ bool check_curl() {
     curl_global_cleanup();
     if (ssl.find("Schannel") == std::string_view::npos)
         return fail("curl", "TLS backend is not Schannel");
-    if ((info->features & CURL_VERSION_SSL) == 0 || (info->features & CURL_VERSION_LIBZ) == 0)
-        return fail("curl", "SSL or libz feature missing");
+    // The threaded resolver keeps the connect time-out over name lookups;
+    // large files, downloads past 2 GB.
+    const int wanted = CURL_VERSION_SSL | CURL_VERSION_LIBZ | CURL_VERSION_ASYNCHDNS | CURL_VERSION_LARGEFILE;
+    if ((info->features & wanted) != wanted)
+        return fail("curl", "SSL, libz, AsynchDNS or Largefile feature missing");
     return true;
 }
 
@@ -100,6 +109,8 @@ bool check_zstd(const Bytes& input) {
     return true;
 }
 
+// What the launcher's update signatures need, which a minimal libsodium must
+// keep: BLAKE2b and Ed25519 detached signatures, a tampered message refused.
 bool check_sodium() {
     if (sodium_init() < 0)
         return fail("libsodium", "sodium_init failed");
@@ -108,7 +119,18 @@ bool check_sodium() {
     crypto_generichash(hash, sizeof hash, message, sizeof message - 1, nullptr, 0);
     char hex[sizeof hash * 2 + 1];
     sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
-    std::printf("libsodium %s: initialised, BLAKE2b(\"orlix\") = %.16s...\n", sodium_version_string(), hex);
+    unsigned char public_key[crypto_sign_PUBLICKEYBYTES];
+    unsigned char secret_key[crypto_sign_SECRETKEYBYTES];
+    unsigned char signature[crypto_sign_BYTES];
+    crypto_sign_keypair(public_key, secret_key);
+    crypto_sign_detached(signature, nullptr, hash, sizeof hash, secret_key);
+    if (crypto_sign_verify_detached(signature, hash, sizeof hash, public_key) != 0)
+        return fail("libsodium", "a good Ed25519 signature does not verify");
+    hash[0] ^= 1;
+    if (crypto_sign_verify_detached(signature, hash, sizeof hash, public_key) == 0)
+        return fail("libsodium", "an Ed25519 signature verifies a tampered message");
+    std::printf("libsodium %s: BLAKE2b(\"orlix\") = %.16s..., Ed25519 signature verified, tampered one refused\n",
+                sodium_version_string(), hex);
     return true;
 }
 
@@ -154,12 +176,45 @@ bool check_isal(const Bytes& input) {
     return true;
 }
 
+bool check_https(const char* url, const char* ca_file, std::string_view expect) {
+    if (expect != "ok" && expect != "refused")
+        return fail("https", "expectation must be ok or refused, not " + std::string(expect));
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr)
+        return fail("https", "curl_easy_init failed");
+    char error[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(curl, CURLOPT_URL, url);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    const std::string outcome = code == CURLE_OK ? std::string("ok")
+                                                 : std::to_string(code) + " " + (error[0] ? error : curl_easy_strerror(code));
+    std::printf("https %s (expected %.*s): %s\n", url, static_cast<int>(expect.size()), expect.data(), outcome.c_str());
+    const bool as_expected = expect == "ok" ? code == CURLE_OK : code == CURLE_PEER_FAILED_VERIFICATION;
+    return as_expected || fail("https", std::string(url) + " did not go as expected");
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const Bytes input = sample_input();
-    const bool ok = check_curl() && check_bzip2(input) && check_lzma(input) && check_zstd(input) && check_sodium() &&
-                    check_isal(input);
+    bool ok = check_curl() && check_bzip2(input) && check_lzma(input) && check_zstd(input) && check_sodium() &&
+              check_isal(input);
+    if (ok && argc > 1) {
+        if ((argc - 1) % 3 != 0) {
+            fail("https", "arguments come in threes: URL CA_FILE ok|refused");
+            return 2;
+        }
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        for (int i = 1; i + 2 < argc; i += 3)
+            ok = check_https(argv[i], argv[i + 1], argv[i + 2]) && ok;
+        curl_global_cleanup();
+    }
     std::printf("%s\n", ok ? "libs_probe: all libraries work" : "libs_probe: failed");
     return ok ? 0 : 1;
 }

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Builds tests/windows/libs_probe.cpp against the prefix of
 # scripts/windows-libs.sh (flags from its pkg-config files, -static), checks
-# that the program needs no DLL beyond Windows' own, and runs it under Wine.
+# that the program needs no DLL beyond Windows' own, and runs it under Wine,
+# with TLS handshakes to servers on 127.0.0.1 (openssl s_server) whose
+# certificates a CA made here signs: one names IP:127.0.0.1 and
+# DNS:localhost, as the tests' server does; the other names 127.0.0.1 only
+# as a DNS name and IP:127.0.0.2, which a host given as 127.0.0.1 must not
+# match; a third names IP:127.0.0.1 but is signed by itself.
 #   tests/windows/libs_probe.sh [PREFIX]
 # PREFIX defaults to what scripts/windows-libs.sh prints (building it if it
 # is not cached). Output goes to build/windows-libs-probe/, with a Wine prefix
@@ -39,10 +44,63 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot --init >/dev/null 2>&1
   wineserver -w
 fi
+certs="$out/certs"
+rm -rf "$certs"
+mkdir -p "$certs"
+# make_certificate NAME SUBJECT_ALT_NAMES: a P-256 key and a certificate
+# for it signed by the CA.
+make_certificate() {
+  openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=libs probe $1" \
+    -keyout "$certs/$1.key" -out "$certs/$1.csr" 2>/dev/null
+  openssl x509 -req -in "$certs/$1.csr" -CA "$certs/ca.pem" -CAkey "$certs/ca.key" -CAcreateserial \
+    -days 2 -extfile <(printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\n' "$2") -out "$certs/$1.pem" 2>/dev/null
+}
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=libs probe CA" -days 2 \
+  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+  -keyout "$certs/ca.key" -out "$certs/ca.pem" 2>/dev/null
+make_certificate ip "IP:127.0.0.1,DNS:localhost"
+make_certificate other-ip "DNS:127.0.0.1,IP:127.0.0.2"
+# Names 127.0.0.1 but signs itself: the address matching must not stand in
+# for the chain.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=libs probe stranger" -days 2 \
+  -addext subjectAltName=IP:127.0.0.1 -keyout "$certs/stranger.key" -out "$certs/stranger.pem" 2>/dev/null
+
+servers=()
+trap 'kill "${servers[@]}" 2>/dev/null || true' EXIT
+# start_server NAME: an s_server for NAME's certificate, its port in
+# server_port (set here, not printed: a $(...) subshell would keep the
+# server's process id from the trap above).
+start_server() {
+  openssl s_server -accept 127.0.0.1:0 -cert "$certs/$1.pem" -key "$certs/$1.key" -www \
+    >"$certs/$1.server" 2>&1 </dev/null &
+  servers+=($!)
+  local i
+  for i in $(seq 50); do
+    grep -q '^ACCEPT' "$certs/$1.server" && break
+    sleep 0.1
+  done
+  server_port=$(sed -n 's/^ACCEPT 127.0.0.1:\([0-9]*\)$/\1/p' "$certs/$1.server")
+  [ -n "$server_port" ] || { echo "openssl s_server did not start: $(cat "$certs/$1.server")" >&2; exit 1; }
+}
+start_server ip
+ip_port=$server_port
+start_server other-ip
+other_port=$server_port
+start_server stranger
+stranger_port=$server_port
+ca="Z:${certs//\//\\}\\ca.pem"
+https_cases=(
+  "https://127.0.0.1:$ip_port/" "$ca" ok
+  "https://localhost:$ip_port/" "$ca" ok
+  "https://127.0.0.1:$other_port/" "$ca" refused
+  "https://localhost:$other_port/" "$ca" refused
+  "https://127.0.0.1:$stranger_port/" "$ca" refused
+)
+
 # Wine's helper processes outlive the program and hold a pipe open, so the
 # output goes to a file first.
 log="$out/libs_probe.log"
 status=0
-wine "$out/libs_probe.exe" >"$log" 2>&1 </dev/null || status=$?
+wine "$out/libs_probe.exe" "${https_cases[@]}" >"$log" 2>&1 </dev/null || status=$?
 cat "$log"
 exit "$status"

@@ -6,7 +6,7 @@ set -euo pipefail
 src=$1 prefix=$2
 . "$(dirname "${BASH_SOURCE[0]}")/cross-env.sh"
 
-make -C "$src" -j"$jobs" libbz2.a CC="$CC" AR="$AR" RANLIB="$RANLIB" \
+step compile make -C "$src" -j"$jobs" libbz2.a CC="$CC" AR="$AR" RANLIB="$RANLIB" \
   CFLAGS="$CFLAGS -D_FILE_OFFSET_BITS=64"
 
 install -D -m 644 "$src/libbz2.a" "$prefix/lib/libbz2.a"

@@ -7,3 +7,6 @@ export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
 export CFLAGS="-O2"
 # Parallel jobs per builder; scripts/windows-libs.sh runs two builders at once.
 jobs=${ORLIX_WINDOWS_LIBS_JOBS:-2}
+toolchain_file=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)/cmake/mingw-w64-x86_64.cmake
+
+. "$(dirname "${BASH_SOURCE[0]}")/step.sh"
