@@ -18,6 +18,8 @@ packages=(
   libwebkit2gtk-4.1-dev libbrotli-dev brotli xvfb xauth webkit2gtk-driver
   # Windows cross-build and its runner
   g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev
+  # Windows libraries built from Debian's source packages (scripts/windows-libs.sh)
+  dpkg-dev make nasm autoconf automake libtool
   # fixtures and peer tools for benchmarks
   7zip unzip zip libarchive-tools nginx-light python3 curl procps time openssl
   # browser for front-end layout tests
