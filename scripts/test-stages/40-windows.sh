@@ -29,8 +29,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 # One persistent wineserver for the whole run: otherwise every test program
-# starts and stops its own, about 2 s each.
-wineserver -p
+# starts and stops its own, about 2 s each. One already running for this
+# prefix (a run by hand) serves as well.
+wineserver -p 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 ctest --test-dir "$out" --output-on-failure --timeout 300

@@ -18,7 +18,10 @@ fi
 nice cmake --build --preset windows --target install_driver recording_installer >/dev/null
 bin="$out/bin"
 
-export WINEPREFIX="$PWD/$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A prefix of its own: the stand-ins go into its drive C:, and waiting for the
+# started installer (wineserver -w) needs a server that no other run keeps.
+mkdir -p build/windows-self-update
+export WINEPREFIX="$PWD/build/windows-self-update/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 drive_c="$WINEPREFIX/drive_c"
 wineboot --init >/dev/null 2>&1 || true
 wineserver -w
@@ -40,7 +43,7 @@ install() {
   rm -f "$drive_c/record.txt"
   local status=0
   ORLIX_TEST_PACKAGE="$1" ORLIX_TEST_SYSTEMROOT='C:\fakeroot' ORLIX_RECORD_FILE='C:\record.txt' \
-    wine "$bin/install_driver.exe" "${launcher_args[@]}" >"$out/driver.out" 2>/dev/null || status=$?
+    wine "$bin/install_driver.exe" "${launcher_args[@]}" >build/windows-self-update/driver.out 2>/dev/null || status=$?
   wineserver -w  # the started installer has finished too
   echo "$status"
 }
@@ -68,5 +71,5 @@ check "msi in a ZIP: msiexec under SYSTEMROOT with the package" "$(recorded)" \
 
 status=$(install 'C:\test\script.sh')
 check "no installer: launcher keeps running and reports" "$status" '1'
-check "no installer: its failure" "$(cat "$out/driver.out")" 'install failed: the update package is not a Windows installer\s*'
+check "no installer: its failure" "$(cat build/windows-self-update/driver.out)" 'install failed: the update package is not a Windows installer\s*'
 check "no installer: nothing started" "$(recorded || true)" ''
