@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "base/handle.hpp"
+#include "base/utf8_path.hpp"
 #include "net/redirect_policy.hpp"
 
 namespace orlix::net {
@@ -58,6 +61,14 @@ std::optional<std::uint64_t> exact_content_length(const ResponseHead& head) {
         length = parsed;
     }
     return length;
+}
+
+std::optional<std::string> read_ca_file(const std::string& path) {
+    std::ifstream file(utf8_path(path), std::ios::binary);
+    if (!file.is_open()) return std::nullopt;
+    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) return std::nullopt;
+    return text;
 }
 
 // An absolute URL with a scheme. libcurl would otherwise guess "http://" for
@@ -214,12 +225,25 @@ void set_transfer_options(CURL* c, const ClientOptions& options, Exchange& excha
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Schannel checks revocation and would refuse every certificate whose CA
+    // publishes no revocation list (a private CA's); a revoked one still fails.
+    // OpenSSL checks none, and ignores this.
+    curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, nullptr);
-    if (!options.ca_file.empty()) {
+    if (!options.ca_file.empty() && options.system_roots_pem.empty()) {
         // The extra certificate is trusted beside the system's directory of roots.
         curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
         curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
+    } else if (!options.ca_file.empty()) {
+        // Schannel trusts a CA file alone, in place of the system's store: hand
+        // it the file and the store's roots together. An unreadable file fails
+        // as OpenSSL's does, before anything is sent.
+        auto extra = read_ca_file(options.ca_file);
+        if (!extra) return error_for(ErrorKind::Send, request.url);
+        std::string trusted = *extra + "\n" + options.system_roots_pem;
+        curl_blob blob{trusted.data(), trusted.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
     }
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connect_timeout.count()));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
