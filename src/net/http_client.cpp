@@ -217,8 +217,20 @@ bool build_headers(const Request& request, Method method, HeaderList& list) {
     return append("Expect:");
 }
 
+// The trusted certificates handed to Schannel as one PEM text: the CA file
+// and the store's roots together, since Schannel trusts a CA file alone, in
+// place of the system's store. Empty where the TLS library keeps the system's
+// roots beside the file itself (OpenSSL) or where no file is given. Nothing
+// when the file cannot be read.
+std::optional<std::string> schannel_trust(const ClientOptions& options) {
+    if (options.ca_file.empty() || options.system_roots_pem.empty()) return std::string{};
+    auto extra = read_ca_file(options.ca_file);
+    if (!extra) return std::nullopt;
+    return *extra + "\n" + options.system_roots_pem;
+}
+
 // What stays the same for every hop of one exchange.
-void set_transfer_options(CURL* c, const ClientOptions& options, Exchange& exchange) {
+void set_transfer_options(CURL* c, const ClientOptions& options, const std::string& schannel_pem, Exchange& exchange) {
     const char* protocols = options.schemes == Schemes::HttpsOnly ? "https" : "http,https";
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
     // Redirects are followed by stream() itself, hop by hop (redirect_policy.hpp).
@@ -231,19 +243,14 @@ void set_transfer_options(CURL* c, const ClientOptions& options, Exchange& excha
     curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, nullptr);
-    if (!options.ca_file.empty() && options.system_roots_pem.empty()) {
+    if (!schannel_pem.empty()) {
+        // libcurl copies the blob, so the text need not outlive this call.
+        curl_blob blob{const_cast<char*>(schannel_pem.data()), schannel_pem.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+    } else if (!options.ca_file.empty()) {
         // The extra certificate is trusted beside the system's directory of roots.
         curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
         curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
-    } else if (!options.ca_file.empty()) {
-        // Schannel trusts a CA file alone, in place of the system's store: hand
-        // it the file and the store's roots together. An unreadable file fails
-        // as OpenSSL's does, before anything is sent.
-        auto extra = read_ca_file(options.ca_file);
-        if (!extra) return error_for(ErrorKind::Send, request.url);
-        std::string trusted = *extra + "\n" + options.system_roots_pem;
-        curl_blob blob{trusted.data(), trusted.size(), CURL_BLOB_COPY};
-        curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
     }
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connect_timeout.count()));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -289,13 +296,17 @@ HttpResult<ResponseHead> stream(const Request& request, const ClientOptions& opt
     for (const auto& [name, value] : request.headers) {
         if (!is_valid_header_value(value) || !is_valid_header_value(name)) return builder_error();
     }
+    // Read once per exchange, before the first hop. An unreadable CA file
+    // fails as OpenSSL's does, before anything is sent.
+    const auto schannel_pem = schannel_trust(options);
+    if (!schannel_pem) return error_for(ErrorKind::Send, request.url);
     CurlHandle curl(curl_easy_init());
     if (!curl) return builder_error();
     CURL* c = curl.get();
 
     Exchange exchange;
     exchange.handlers = &handlers;
-    set_transfer_options(c, options, exchange);
+    set_transfer_options(c, options, *schannel_pem, exchange);
 
     const CarriesSecret secret = carries_secret(request);
     Method method = request.method;
