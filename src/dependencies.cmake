@@ -1,17 +1,32 @@
 # Outside libraries of the floors, one block per concern.
 
-find_package(nlohmann_json REQUIRED)
+if(WIN32)
+  include(${CMAKE_SOURCE_DIR}/cmake/windows_libraries.cmake)
+else()
+  find_package(nlohmann_json REQUIRED)
+endif()
 target_link_libraries(orlix_base PUBLIC nlohmann_json::nlohmann_json)
 
-if(NOT WIN32)
+# HTTP client: libcurl, whose TLS is OpenSSL on Linux and the system's
+# (Schannel) on Windows.
+if(WIN32)
+  # The static library by name, with the system libraries it calls: its .pc
+  # file would bring in the DLL import libraries of zlib and winpthread.
+  find_path(CURL_INCLUDE_DIR curl/curl.h REQUIRED)
+  find_library(CURL_LIBRARY NAMES libcurl.a REQUIRED)
+  set(ZLIB_USE_STATIC_LIBS ON)
+  find_package(ZLIB REQUIRED)
+  target_include_directories(orlix_net SYSTEM PUBLIC ${CURL_INCLUDE_DIR})
+  target_compile_definitions(orlix_net PUBLIC CURL_STATICLIB)
+  target_link_libraries(orlix_net PUBLIC ${CURL_LIBRARY} ZLIB::ZLIB ws2_32 iphlpapi crypt32 secur32 bcrypt advapi32 winmm)
+else()
   find_package(CURL REQUIRED)
   target_link_libraries(orlix_net PUBLIC CURL::libcurl)
 endif()
 
 # ZIP reader: stored and deflate always; every other method is a switch, its
 # decoder in its own file under zip/decoders/. A method switched off answers
-# "Compression method not supported" (the Windows build keeps stored and deflate
-# through zlib). Deflate and CRC-32 come from ISA-L (about twice as fast on
+# "Compression method not supported". Deflate and CRC-32 come from ISA-L (about twice as fast on
 # bench/extract) or zlib.
 set(ORLIX_ZIP_DEFLATE "isal" CACHE STRING "ZIP reader: deflate and CRC-32 library (isal or zlib)")
 option(ORLIX_ZIP_DEFLATE64 "ZIP reader: deflate64, method 9 (our own decoder)" ON)
@@ -68,8 +83,11 @@ endif()
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 target_link_libraries(orlix_self_update PUBLIC PkgConfig::SODIUM)
 
-# Credential store on Linux: the Secret Service through libsecret.
-if(NOT WIN32)
+# Credential store on Linux: the Secret Service through libsecret; on Windows
+# the Credential Manager (advapi32), beside the shell and version APIs.
+if(WIN32)
+  target_link_libraries(orlix_platform PUBLIC advapi32 shell32 crypt32)
+else()
   pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
   target_link_libraries(orlix_platform PUBLIC PkgConfig::LIBSECRET)
 endif()

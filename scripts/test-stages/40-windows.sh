@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
-# The Windows layer (credentials, temporary directory, install directory, token
-# file, process start, the launcher's resources), cross-built with mingw-w64
-# and run under Wine in a prefix of its own.
+# The Windows build (cmake --preset windows) and its tests under Wine, in a
+# prefix of its own (build/windows/wineprefix):
+#   - its static libraries, built once per machine by scripts/windows-libs.sh;
+#   - unit_tests.exe and windows_tests.exe (the Windows layer, the launcher's
+#     resources), through CTest and cmake/wine-run.sh;
+#   - the black-box cases of orlix-invoke once more with orlix-invoke.exe as the
+#     subject, driven by the Linux integration_tests (CTest label wine) against
+#     HTTPS test servers on this side of 127.0.0.1.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+started=$SECONDS
+
+ORLIX_WINDOWS_PREFIX=$(scripts/windows-libs.sh | tail -n 1)
+export ORLIX_WINDOWS_PREFIX
+echo "windows libraries: $ORLIX_WINDOWS_PREFIX ($((SECONDS - started)) s)"
 
 out=build/windows
-cmake -S tests/windows -B "$out" -G Ninja --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$out" -j2
+cmake --preset windows >/dev/null
+nice cmake --build --preset windows
+echo "windows build: $((SECONDS - started)) s"
 
 # The same settings as the toolchain's emulator, for wineboot and wineserver.
 export WINEPREFIX="$PWD/$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -18,8 +29,17 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 # One persistent wineserver for the whole run: otherwise every test program
-# starts and stops its own, about 2 s each.
-wineserver -p
+# starts and stops its own, about 2 s each. One already running for this
+# prefix (a run by hand) serves as well.
+wineserver -p 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 ctest --test-dir "$out" --output-on-failure --timeout 300
+
+# The Linux side of the black-box cases: the default build's integration_tests.
+if [ ! -f build/CMakeCache.txt ]; then
+  cmake --preset default >/dev/null
+fi
+nice cmake --build build --target integration_tests orlix-invoke
+ctest --test-dir build -L wine --output-on-failure --timeout 900
+echo "windows stage: $((SECONDS - started)) s"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The launcher's Windows install of an update, run for real under Wine: the
-# install code is cross-built with MinGW-w64 into a miniature launcher, and a
+# install code is built by the windows preset into a miniature launcher, and a
 # stand-in installer that records its command line shows what ShellExecuteW
 # started. Cases: an executable installer; a ZIP holding only an .msi, run by
 # msiexec found through SYSTEMROOT (a stand-in there too); a package that is no
@@ -9,32 +9,26 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-out=build/windows-self-update
-mkdir -p "$out/include"
-# The JSON library is header-only: borrow the host's copy, nothing else from /usr/include.
-ln -sfn /usr/include/nlohmann "$out/include/nlohmann"
+# install_driver.exe and recording_installer.exe are targets of the windows
+# preset (tests/windows_self_update/).
+out=build/windows
+if [ ! -f "$out/CMakeCache.txt" ]; then
+  ORLIX_WINDOWS_PREFIX=$(scripts/windows-libs.sh | tail -n 1) cmake --preset windows >/dev/null
+fi
+nice cmake --build --preset windows --target install_driver recording_installer >/dev/null
+bin="$out/bin"
 
-cxx=x86_64-w64-mingw32-g++-posix
-# build/generated: the compiled-in version and addresses of the main build (scripts/build.sh).
-flags=(-std=c++20 -O1 -static -municode -Wall -Wextra -Isrc -Ibuild/generated -I"$out/include"
-       -DORLIX_ZIP_DEFLATE64=1 -DORLIX_ZIP_BZIP2=0 -DORLIX_ZIP_LZMA=0 -DORLIX_ZIP_ZSTD=0)
-sources=(src/self_update/install.cpp src/self_update/installer_files.cpp src/self_update/installer_args.cpp
-         src/self_update/package_kind.cpp
-         src/platform/windows/own_process_windows.cpp src/platform/windows/shell_open_windows.cpp
-         src/platform/windows/wide_text_windows.cpp
-         src/zip/*.cpp src/zip/decoders/stored.cpp src/zip/decoders/deflate_zlib.cpp
-         src/zip/decoders/deflate64.cpp src/zip/decoders/inflate64_huffman.cpp)
-"$cxx" "${flags[@]}" -o "$out/install_driver.exe" tests/windows_self_update/install_driver.cpp "${sources[@]}" -lz -lshell32
-"$cxx" "${flags[@]}" -o "$out/recording_installer.exe" tests/windows_self_update/recording_installer.cpp
-
-export WINEPREFIX="$PWD/$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A prefix of its own: the stand-ins go into its drive C:, and waiting for the
+# started installer (wineserver -w) needs a server that no other run keeps.
+mkdir -p build/windows-self-update
+export WINEPREFIX="$PWD/build/windows-self-update/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 drive_c="$WINEPREFIX/drive_c"
 wineboot --init >/dev/null 2>&1 || true
 wineserver -w
 
 mkdir -p "$drive_c/fakeroot/System32" "$drive_c/test"
-cp "$out/recording_installer.exe" "$drive_c/fakeroot/System32/msiexec.exe"
-cp "$out/recording_installer.exe" "$drive_c/test/installer.exe"
+cp "$bin/recording_installer.exe" "$drive_c/fakeroot/System32/msiexec.exe"
+cp "$bin/recording_installer.exe" "$drive_c/test/installer.exe"
 python3 - "$drive_c/test/msi-only.zip" <<'PY'
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
@@ -49,7 +43,7 @@ install() {
   rm -f "$drive_c/record.txt"
   local status=0
   ORLIX_TEST_PACKAGE="$1" ORLIX_TEST_SYSTEMROOT='C:\fakeroot' ORLIX_RECORD_FILE='C:\record.txt' \
-    wine "$out/install_driver.exe" "${launcher_args[@]}" >"$out/driver.out" 2>/dev/null || status=$?
+    wine "$bin/install_driver.exe" "${launcher_args[@]}" >build/windows-self-update/driver.out 2>/dev/null || status=$?
   wineserver -w  # the started installer has finished too
   echo "$status"
 }
@@ -77,5 +71,5 @@ check "msi in a ZIP: msiexec under SYSTEMROOT with the package" "$(recorded)" \
 
 status=$(install 'C:\test\script.sh')
 check "no installer: launcher keeps running and reports" "$status" '1'
-check "no installer: its failure" "$(cat "$out/driver.out")" 'install failed: the update package is not a Windows installer\s*'
+check "no installer: its failure" "$(cat build/windows-self-update/driver.out)" 'install failed: the update package is not a Windows installer\s*'
 check "no installer: nothing started" "$(recorded || true)" ''

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "orlix_build_config.hpp"
+#include "platform/own_process.hpp"
+#include "platform/root_certificates.hpp"
 
 namespace orlix {
 namespace {
@@ -40,11 +42,10 @@ Settings load_settings(const EnvironmentLookup& lookup) {
 }
 
 Settings load_settings_from_process_environment() {
-    return load_settings([](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        if (!value) return std::nullopt;
-        return std::string(value);
-    });
+    // As UTF-8 on every system (Windows would otherwise give its code page).
+    Settings settings = load_settings([](const char* name) { return platform::environment_variable(name); });
+    if (!settings.ca_file.empty()) settings.system_roots_pem = platform::system_root_certificates_pem();
+    return settings;
 }
 
 }  // namespace orlix

@@ -12,6 +12,7 @@ struct Settings {
     std::string content_url;  // content store base URL, no trailing '/'
     std::string update_url;   // self-update endpoint (the manifest's URL)
     std::string ca_file;      // PEM certificate trusted besides the system store; empty: none
+    std::string system_roots_pem;  // the system store as PEM, where ca_file would replace it (Windows)
     std::string update_public_key;  // base64 minisign public key; a build setting only
     std::chrono::seconds connect_timeout{30};
     std::chrono::seconds stall_timeout{30};  // no body byte for this long fails the exchange

@@ -9,6 +9,7 @@ namespace orlix::net {
 inline ClientOptions client_options(const Settings& settings) {
     ClientOptions options;
     options.ca_file = settings.ca_file;
+    options.system_roots_pem = settings.system_roots_pem;
     options.connect_timeout = settings.connect_timeout;
     options.stall_timeout = settings.stall_timeout;
     return options;

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "base/handle.hpp"
+#include "base/utf8_path.hpp"
 #include "net/redirect_policy.hpp"
 
 namespace orlix::net {
@@ -58,6 +61,14 @@ std::optional<std::uint64_t> exact_content_length(const ResponseHead& head) {
         length = parsed;
     }
     return length;
+}
+
+std::optional<std::string> read_ca_file(const std::string& path) {
+    std::ifstream file(utf8_path(path), std::ios::binary);
+    if (!file.is_open()) return std::nullopt;
+    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) return std::nullopt;
+    return text;
 }
 
 // An absolute URL with a scheme. libcurl would otherwise guess "http://" for
@@ -206,17 +217,37 @@ bool build_headers(const Request& request, Method method, HeaderList& list) {
     return append("Expect:");
 }
 
+// The trusted certificates handed to Schannel as one PEM text: the CA file
+// and the store's roots together, since Schannel trusts a CA file alone, in
+// place of the system's store. Empty where the TLS library keeps the system's
+// roots beside the file itself (OpenSSL) or where no file is given. Nothing
+// when the file cannot be read.
+std::optional<std::string> schannel_trust(const ClientOptions& options) {
+    if (options.ca_file.empty() || options.system_roots_pem.empty()) return std::string{};
+    auto extra = read_ca_file(options.ca_file);
+    if (!extra) return std::nullopt;
+    return *extra + "\n" + options.system_roots_pem;
+}
+
 // What stays the same for every hop of one exchange.
-void set_transfer_options(CURL* c, const ClientOptions& options, Exchange& exchange) {
+void set_transfer_options(CURL* c, const ClientOptions& options, const std::string& schannel_pem, Exchange& exchange) {
     const char* protocols = options.schemes == Schemes::HttpsOnly ? "https" : "http,https";
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
     // Redirects are followed by stream() itself, hop by hop (redirect_policy.hpp).
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Schannel checks revocation and would refuse every certificate whose CA
+    // publishes no revocation list (a private CA's); a revoked one still fails.
+    // OpenSSL checks none, and ignores this.
+    curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, nullptr);
-    if (!options.ca_file.empty()) {
+    if (!schannel_pem.empty()) {
+        // libcurl copies the blob, so the text need not outlive this call.
+        curl_blob blob{const_cast<char*>(schannel_pem.data()), schannel_pem.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+    } else if (!options.ca_file.empty()) {
         // The extra certificate is trusted beside the system's directory of roots.
         curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
         curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
@@ -265,13 +296,17 @@ HttpResult<ResponseHead> stream(const Request& request, const ClientOptions& opt
     for (const auto& [name, value] : request.headers) {
         if (!is_valid_header_value(value) || !is_valid_header_value(name)) return builder_error();
     }
+    // Read once per exchange, before the first hop. An unreadable CA file
+    // fails as OpenSSL's does, before anything is sent.
+    const auto schannel_pem = schannel_trust(options);
+    if (!schannel_pem) return error_for(ErrorKind::Send, request.url);
     CurlHandle curl(curl_easy_init());
     if (!curl) return builder_error();
     CURL* c = curl.get();
 
     Exchange exchange;
     exchange.handlers = &handlers;
-    set_transfer_options(c, options, exchange);
+    set_transfer_options(c, options, *schannel_pem, exchange);
 
     const CarriesSecret secret = carries_secret(request);
     Method method = request.method;

@@ -46,6 +46,10 @@ enum class Schemes { HttpAndHttps, HttpsOnly };
 struct ClientOptions {
     Schemes schemes = Schemes::HttpAndHttps;
     std::string ca_file;  // extra trusted PEM certificate; empty: system store only
+    // The system's roots as PEM where the TLS library would trust ca_file in
+    // their place (Schannel): both are then handed over together. Empty where
+    // it keeps the system's roots beside ca_file itself (OpenSSL).
+    std::string system_roots_pem;
     std::chrono::seconds connect_timeout{30};
     std::chrono::seconds stall_timeout{30};
 };

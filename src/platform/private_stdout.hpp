@@ -14,7 +14,8 @@ using OutputStream = Handle<std::FILE, &std::fclose>;
 // Call once, before any thread or child process starts. Answers a stream on a
 // private copy of standard output and points the standard output descriptor at
 // standard error. When that cannot be done, answers no stream and changes
-// nothing; the caller then keeps writing to stdout. POSIX only (orlix-invoke).
+// nothing; the caller then keeps writing to stdout. Lines end in LF alone on
+// every system (orlix-invoke).
 OutputStream make_stdout_private();
 
 }  // namespace orlix::platform

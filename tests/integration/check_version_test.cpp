@@ -7,6 +7,7 @@
 #include "support/https_test_server.hpp"
 #include "support/invoke_runner.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_certificates.hpp"
 
 namespace orlix::updater {
 namespace {
@@ -131,11 +132,40 @@ TEST(CheckVersion, UntrustedCertificateIsRefused) {
 
 TEST(CheckVersion, ThroughInvokeWithEnvironmentSettings) {
     const auto server = catalogue_server(200, catalogue_body);
-    const auto output = test::run_invoke({"check_version", R"({"installDir":"/tmp/none","token":"ignored"})"},
-                                         {{"ORLIX_CONTENT_URL", server.url()}, {"ORLIX_CA_FILE", server.ca_file().string()}});
+    const Json args{{"installDir", test::subject_path("/tmp/none")}, {"token", "ignored"}};
+    const auto output = test::run_invoke({"check_version", to_compact_json(args)},
+                                         {{"ORLIX_CONTENT_URL", test::subject_url(server.url())}, {"ORLIX_CA_FILE", test::subject_path(server.ca_file())}});
     ASSERT_EQ(output.lines.size(), 1u) << output.stderr_text;
     EXPECT_EQ(output.last_line(), R"({"ok":{"status":"not_installed","local_version":"","latest_version":"1.2.0"}})");
     EXPECT_EQ(output.exit_status, 0) << output.stderr_text;
+}
+
+// ORLIX_CA_FILE adds trust in one CA, on both systems: the server's own CA is
+// trusted, another CA or a file that does not exist is not, with one text.
+TEST(CheckVersion, ThroughInvokeTrustsTheGivenCaOnly) {
+    const auto server = catalogue_server(200, catalogue_body);
+    TempDir other;
+    const auto foreign = test::make_test_certificates(other.path());
+    const std::string refused = to_compact_json(
+        Json{{"err", "error sending request for url (" + test::subject_url(server.url()) + "/version-history.json)"}});
+    struct Case {
+        const char* name;
+        std::filesystem::path ca_file;
+        std::string last_line;
+        int exit_status;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"the server's CA", server.ca_file(), R"({"ok":{"status":"not_installed","local_version":"","latest_version":"1.2.0"}})", 0},
+             {"another CA", foreign.ca_certificate, refused, 1},
+             {"no such file", other / "missing.pem", refused, 1},
+         }) {
+        const Json args{{"installDir", test::subject_path(other / "none")}};
+        const auto output = test::run_invoke({"check_version", to_compact_json(args)},
+                                             {{"ORLIX_CONTENT_URL", test::subject_url(server.url())}, {"ORLIX_CA_FILE", test::subject_path(c.ca_file)}});
+        ASSERT_EQ(output.lines.size(), 1u) << c.name << ": " << output.stderr_text;
+        EXPECT_EQ(output.last_line(), c.last_line) << c.name;
+        EXPECT_EQ(output.exit_status, c.exit_status) << c.name;
+    }
 }
 
 }  // namespace

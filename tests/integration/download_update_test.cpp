@@ -360,9 +360,9 @@ TEST(DownloadUpdate, ThroughInvoke) {
                                             {{"name", "manifest.txt"}, {"data", "Orlix.exe\n"}},
                                         })));
     TempDir dir;
-    const auto output = test::run_invoke({"download_update", json{{"installDir", (dir / "game").string()}}.dump()},
-                                         {{"ORLIX_CONTENT_URL", store.url()}, {"ORLIX_CA_FILE", store.server().ca_file().string()}});
-    ASSERT_GE(output.lines.size(), 5u) << output.stderr_text;
+    const auto output = test::run_invoke({"download_update", json{{"installDir", test::subject_path(dir / "game")}}.dump()},
+                                         {{"ORLIX_CONTENT_URL", test::subject_url(store.url())}, {"ORLIX_CA_FILE", test::subject_path(store.server().ca_file())}});
+    ASSERT_GE(output.lines.size(), 5u) << testing::PrintToString(output.lines) << output.stderr_text;
     EXPECT_EQ(output.lines.front(),
               R"({"event":"update_progress","payload":{"phase":"downloading","progress":0,"total":0,"message":"Fetching update metadata…"}})");
     EXPECT_EQ(output.lines[output.lines.size() - 3],

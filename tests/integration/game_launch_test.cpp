@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json.hpp"
 #include "support/https_test_server.hpp"
 #include "support/invoke_runner.hpp"
 #include "support/memory_credential_store.hpp"
@@ -148,17 +149,27 @@ TEST_F(LaunchFixture, FailedExchangeLeavesTheTokenFileAlone) {
     EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
 }
 
-TEST(LaunchCommand, ThroughInvokeUsesTmpdir) {
+// The token file lies in the subject's temporary directory (TMPDIR on Linux,
+// the prefix's TEMP under Wine: test::subject_temp_dir). A game in a directory
+// that does not exist fails with each system's own text: POSIX has one error
+// for a missing file and a missing directory, Windows two.
+TEST(LaunchCommand, ThroughInvokeUsesTheTemporaryDirectory) {
+    const std::string missing_game = test::invoke_subject() == test::InvokeSubject::Wine
+                                         ? "Failed to launch game: Path not found. (os error 3)"
+                                         : "Failed to launch game: No such file or directory (os error 2)";
     TempDir dir;
+    const auto temp = test::subject_temp_dir(dir.path());
+    std::filesystem::remove(temp.path / "orlix_launch.token");
     HttpsTestServer server([](httplib::Server& routes) {
         routes.Post("/auth/launcher-token", [](const httplib::Request&, httplib::Response& r) { r.set_content(R"({"token":"via-invoke"})", "application/json"); });
     });
-    const auto output = test::run_invoke(
-        {"launch_game", R"({"installDir":")" + (dir / "none").string() + R"(","sessionToken":"s"})"},
-        {{"ORLIX_ACCOUNT_URL", server.url()}, {"ORLIX_CA_FILE", server.ca_file().string()}, {"TMPDIR", dir.path().string()}});
+    auto environment = temp.environment;
+    environment.insert({{"ORLIX_ACCOUNT_URL", test::subject_url(server.url())}, {"ORLIX_CA_FILE", test::subject_path(server.ca_file())}});
+    const Json args{{"installDir", test::subject_path(dir / "none")}, {"sessionToken", "s"}};
+    const auto output = test::run_invoke({"launch_game", to_compact_json(args)}, environment);
     ASSERT_EQ(output.lines.size(), 1u) << output.stderr_text;
-    EXPECT_EQ(output.last_line(), R"x({"err":"Failed to launch game: No such file or directory (os error 2)"})x");
-    EXPECT_EQ(read_file(dir / "orlix_launch.token"), "via-invoke");
+    EXPECT_EQ(output.last_line(), to_compact_json(Json{{"err", missing_game}}));
+    EXPECT_EQ(read_file(temp.path / "orlix_launch.token"), "via-invoke");
 }
 
 }  // namespace

@@ -75,11 +75,12 @@ protected:
         test::write_file(dir / "Launcher", package);
     }
 
-    // Publishes `version` on the host, signed by `signer`.
-    void publish(UpdateHost& host, const std::string& version, const test::MinisignKeyPair& signer) {
+    // Publishes `version` on the host for `platform`, signed by `signer`.
+    void publish(UpdateHost& host, const std::string& version, const test::MinisignKeyPair& signer,
+                 const std::string& platform = "linux-x86_64") {
         const auto signature = test::minisign_sign(signer, dir / "Launcher", test::SignatureFormat::Prehashed);
         *host.manifest = R"({"version":")" + version +
-                         R"(","notes":"n","pub_date":"2026-05-01T12:00:00Z","platforms":{"linux-x86_64":{"url":")" +
+                         R"(","notes":"n","pub_date":"2026-05-01T12:00:00Z","platforms":{")" + platform + R"(":{"url":")" +
                          host.server.url() + R"(/Launcher","signature":")" + signature + R"("}}})";
     }
 
@@ -164,17 +165,19 @@ TEST_F(UpdaterCommands, HandlesAreCheckedByKind) {
     EXPECT_EQ(downloaded.error(), "invalid args `onEvent` for command `download`: command download missing required key onEvent");
 }
 
+// The subject looks up its own platform in the manifest.
 TEST_F(UpdaterCommands, InvokeAnswersTheHandleForANewerVersionAndNullForAnEqualOne) {
+    const std::string platform = test::invoke_subject() == test::InvokeSubject::Wine ? "windows-x86_64" : "linux-x86_64";
     UpdateHost host(package);
-    const std::map<std::string, std::string> environment{{"ORLIX_UPDATE_URL", host.server.url() + "/update.json"},
-                                                         {"ORLIX_CA_FILE", host.server.ca_file().string()}};
-    publish(host, "0.2.0", keys);
+    const std::map<std::string, std::string> environment{{"ORLIX_UPDATE_URL", test::subject_url(host.server.url()) + "/update.json"},
+                                                         {"ORLIX_CA_FILE", test::subject_path(host.server.ca_file())}};
+    publish(host, "0.2.0", keys, platform);
     auto output = test::run_invoke({"plugin:updater|check"}, environment);
-    ASSERT_EQ(output.exit_status, 0) << output.stderr_text;
+    ASSERT_EQ(output.exit_status, 0) << (output.lines.empty() ? output.stderr_text : output.last_line());
     EXPECT_EQ(output.last_line().rfind(R"({"ok":{"rid":1,"currentVersion":"0.1.9","version":"0.2.0","date":"2026-05-01T12:00:00Z","body":"n","rawJson":)", 0), 0u)
         << output.last_line();
 
-    publish(host, "0.1.9", keys);
+    publish(host, "0.1.9", keys, platform);
     output = test::run_invoke({"plugin:updater|check"}, environment);
     EXPECT_EQ(output.last_line(), R"({"ok":null})");
     EXPECT_EQ(output.exit_status, 0);

@@ -16,6 +16,15 @@ HttpsTestServer::HttpsTestServer(const std::function<void(httplib::Server&)>& ro
     m_server = std::make_unique<httplib::SSLServer>(m_certificates.server_certificate.c_str(),
                                                     m_certificates.server_key.c_str());
     if (!m_server->is_valid()) throw std::runtime_error("test server: TLS setup failed");
+    // httplib gives a client 5 s from accept to its request, shorter than the
+    // launcher's own patience (30 s to connect, 30 s of stall). A Windows
+    // subject under Wine in a freshly started wineserver, on a loaded machine,
+    // can take longer between connecting and sending (TLS setup, certificate
+    // check through crypt32), and the server then hung up on it: the case
+    // failed with "error sending request". The server waits as long as any
+    // client would.
+    m_server->set_read_timeout(std::chrono::seconds(60));
+    m_server->set_write_timeout(std::chrono::seconds(60));
     routes(*m_server);
     // Recorded once the handler has run but before the reply goes out: a client
     // that has its answer may look at the record at once.

@@ -1,6 +1,11 @@
 #pragma once
-// Runs the real orlix-invoke binary and captures what it prints.
+// Runs the real orlix-invoke and captures what it prints. The subject is the
+// native program, or with ORLIX_INVOKE_SUBJECT=wine the Windows build's
+// orlix-invoke.exe (ORLIX_WINDOWS_INVOKE) under Wine, driven from this Linux
+// test through the same cases: the HTTPS test servers stay on this side of
+// 127.0.0.1.
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +18,30 @@ struct InvokeOutput {
     std::string stderr_text;
     const std::string& last_line() const { return lines.back(); }
 };
+
+enum class InvokeSubject { Native, Wine };
+
+// The subject this test run drives (ORLIX_INVOKE_SUBJECT: "wine", else native).
+InvokeSubject invoke_subject();
+
+// A path of this machine as the subject names it: unchanged for the native
+// program, Z: and backslashes under Wine (whose drive Z: is the Linux root).
+std::string subject_path(const std::filesystem::path& path);
+
+// A test server's URL as the subject reaches it: unchanged for the native
+// program; under Wine with the host name localhost (the server's certificate
+// names both), since libcurl 7.88 with Schannel matches only host names, never
+// an IP address, against a certificate. localhost is 127.0.0.1 all the same.
+std::string subject_url(const std::string& url);
+
+// The subject's temporary directory, and the environment that makes it so:
+// natively `wanted`, through TMPDIR; under Wine the prefix's own (TEMP of its
+// registry), which Wine sets whatever the environment says.
+struct SubjectTempDir {
+    std::filesystem::path path;  // as this machine names it
+    std::map<std::string, std::string> environment;
+};
+SubjectTempDir subject_temp_dir(const std::filesystem::path& wanted);
 
 // Environment entries are set on top of the test's own environment.
 InvokeOutput run_invoke(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment = {});

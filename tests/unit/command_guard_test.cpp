@@ -9,7 +9,7 @@
 
 #include "app/plugins/plugin_router.hpp"
 #include "platform/platform.hpp"
-#include "support/zip_maker.hpp"
+#include "support/recording_event_sink.hpp"
 
 namespace orlix {
 namespace {

@@ -53,7 +53,10 @@ TEST(InstalledVersion, AnyKindOfEntryNamedLikeTheGameCounts) {
     EXPECT_EQ(read_local_version(dir.path()), "1.0.0") << "a directory";
 
     std::filesystem::remove(dir / "Orlix.exe");
-    std::filesystem::create_symlink(dir / "nowhere", dir / "Orlix.exe");
+    std::error_code no_links;
+    std::filesystem::create_symlink(dir / "nowhere", dir / "Orlix.exe", no_links);
+    // Windows makes links only with a privilege, Wine not at all.
+    if (no_links) GTEST_SKIP() << "no symbolic link can be made here: " << no_links.message();
     EXPECT_EQ(read_local_version(dir.path()), "1.0.0") << "a dangling link";
 }
 

@@ -2,6 +2,9 @@
 
 #include "base/text_encoding.hpp"
 
+#include <filesystem>
+#include <type_traits>
+
 #include <gtest/gtest.h>
 
 #include "commands/launcher/install_location.hpp"
@@ -47,12 +50,25 @@ TEST_P(DefaultInstallDir, IsClientBesideTheExecutable) {
     EXPECT_EQ(launcher::default_install_dir_for(GetParam().executable), GetParam().expected);
 }
 
+// "client" is joined with the system's separator ("\\" on Windows).
+const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+
+// A directory name that is no valid text: bytes that are not UTF-8 on Linux, a
+// lone surrogate in Windows' UTF-16.
+std::filesystem::path invalid_name() {
+    if constexpr (std::is_same_v<std::filesystem::path::value_type, wchar_t>) {
+        return std::wstring{L'g', static_cast<wchar_t>(0xD800)};
+    } else {
+        return std::string("g\xff");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, DefaultInstallDir,
-    ::testing::Values(InstallDirCase{"beside", std::filesystem::path("/opt/orlix/Launcher"), "/opt/orlix/client"},
-                      InstallDirCase{"unknown", std::nullopt, "./client"},
-                      InstallDirCase{"no_parent", std::filesystem::path("Launcher"), "./client"},
-                      InstallDirCase{"lossy", std::filesystem::path("/g\xff/Launcher"), "/g\xef\xbf\xbd/client"}),
+    ::testing::Values(InstallDirCase{"beside", std::filesystem::path("/opt/orlix/Launcher"), "/opt/orlix" + sep + "client"},
+                      InstallDirCase{"unknown", std::nullopt, "." + sep + "client"},
+                      InstallDirCase{"no_parent", std::filesystem::path("Launcher"), "." + sep + "client"},
+                      InstallDirCase{"lossy", std::filesystem::path("/") / invalid_name() / "Launcher", "/g\xef\xbf\xbd" + sep + "client"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/json.hpp"
+#include "platform/own_process.hpp"
 #include "tools/invoke/invoke_session.hpp"
 
 namespace {
@@ -16,13 +17,15 @@ int usage(const char* message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) return usage("expected a command name and an optional JSON object of arguments");
+int main() {
+    // As UTF-8 on every system: Windows hands main() its code page's text.
+    const auto arguments = orlix::platform::own_arguments();
+    if (arguments.empty() || arguments.size() > 2) return usage("expected a command name and an optional JSON object of arguments");
     orlix::Json args = orlix::Json::object();
-    if (argc == 3) {
-        auto parsed = orlix::parse_json(argv[2]);
+    if (arguments.size() == 2) {
+        auto parsed = orlix::parse_json(arguments[1]);
         if (!parsed || !parsed->is_object()) return usage("ARGS_JSON must be a JSON object");
         args = std::move(*parsed);
     }
-    return orlix::invoke::run_command(argv[1], std::move(args));
+    return orlix::invoke::run_command(arguments[0], std::move(args));
 }

@@ -2,6 +2,7 @@
 
 #include <process.h>
 
+#include <limits>
 #include <string>
 
 #include "platform/thread_with_stack.hpp"
@@ -34,6 +35,9 @@ unsigned __stdcall run_body(void* body) {
 }  // namespace
 
 Status run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void()>& body) {
+    // _beginthreadex takes the size as 32 bits: a larger one would be cut down
+    // silently rather than refused, so it fails here as a reservation would.
+    if (stack_bytes > std::numeric_limits<unsigned>::max()) return os_failure(ERROR_NOT_ENOUGH_MEMORY);
     auto* argument = const_cast<std::function<void()>*>(&body);
     const auto handle = _beginthreadex(nullptr, static_cast<unsigned>(stack_bytes), &run_body, argument,
                                        STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
