@@ -3,7 +3,10 @@
 # prefix of its own (build/windows/wineprefix):
 #   - its static libraries, built once per machine by scripts/windows-libs.sh;
 #   - unit_tests.exe and windows_tests.exe (the Windows layer, the launcher's
-#     resources), through CTest and cmake/wine-run.sh;
+#     resources), through CTest and cmake/wine-run.sh, and Launcher.exe
+#     without a WebView2 runtime;
+#   - Launcher.exe's WebView2 host on the road of scripts/windows-host-road.sh,
+#     with the stand-in runtime;
 #   - the black-box cases of orlix-invoke once more with orlix-invoke.exe as the
 #     subject, driven by the Linux integration_tests (CTest label wine) against
 #     HTTPS test servers on this side of 127.0.0.1.
@@ -35,6 +38,10 @@ wineserver -p 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 ctest --test-dir "$out" --output-on-failure --timeout 300
+
+# Launcher.exe's window host against the stand-in WebView2 runtime.
+scripts/windows-host-road.sh
+echo "host road: $((SECONDS - started)) s"
 
 # The Linux side of the black-box cases: the default build's integration_tests.
 if [ ! -f build/CMakeCache.txt ]; then

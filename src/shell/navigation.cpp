@@ -4,9 +4,11 @@
 
 namespace orlix::shell {
 
-bool is_app_uri(std::string_view uri) {
-    if (uri == app_origin) return true;
-    return uri.size() > app_origin.size() && uri.starts_with(app_origin) && uri[app_origin.size()] == '/';
+bool is_app_uri(std::string_view uri) { return is_within_origin(app_origin, uri); }
+
+bool is_within_origin(std::string_view origin, std::string_view uri) {
+    if (uri == origin) return true;
+    return uri.size() > origin.size() && uri.starts_with(origin) && uri[origin.size()] == '/';
 }
 
 std::string host_of(std::string_view url) {

@@ -19,6 +19,10 @@ PageQueue::Wake PageQueue::push(Entry entry) {
 }
 
 std::size_t PageQueue::drain(const Evaluate& evaluate) {
+    return drain_batches([&](plugins::PageId page, const Batch& batch) { evaluate(page, delivery_script(batch)); });
+}
+
+std::size_t PageQueue::drain_batches(const DeliverBatch& deliver) {
     std::deque<Entry> taken;
     {
         std::lock_guard lock(m_mutex);
@@ -26,9 +30,9 @@ std::size_t PageQueue::drain(const Evaluate& evaluate) {
     }
     // Pages in the order they first appear in the run, each with its batch.
     std::vector<plugins::PageId> page_order;
-    std::map<plugins::PageId, std::vector<std::pair<plugins::CallbackId, const std::string*>>> batches;
+    std::map<plugins::PageId, Batch> batches;
     const auto flush = [&] {
-        for (const auto page : page_order) evaluate(page, delivery_script(batches[page]));
+        for (const auto page : page_order) deliver(page, batches[page]);
         page_order.clear();
         batches.clear();
     };

@@ -10,7 +10,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "app/plugins/page_channel.hpp"
 
@@ -29,10 +31,16 @@ public:
     Wake push_message(plugins::PageId page, plugins::CallbackId callback, std::string message_json);
     Wake push_task(Task task);
 
+    using Batch = std::vector<std::pair<plugins::CallbackId, const std::string*>>;
+    // Hands one batch of messages to `page`, in whatever form the host sends.
+    using DeliverBatch = std::function<void(plugins::PageId page, const Batch& batch)>;
+
     // Main thread: takes everything queued so far and delivers it in order.
     // Messages between two tasks go out as one script per page before the
     // next task runs. Returns the number of entries handled.
     std::size_t drain(const Evaluate& evaluate);
+    // The same, with each batch handed over as it is.
+    std::size_t drain_batches(const DeliverBatch& deliver);
 
 private:
     struct Message {

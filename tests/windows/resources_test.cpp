@@ -65,6 +65,9 @@ TEST(LauncherResources, IconAndCommonControlsManifest) {
     ASSERT_NE(loaded, nullptr);
     const std::string text(static_cast<const char*>(LockResource(loaded)), SizeofResource(module, manifest));
     EXPECT_NE(text.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos) << text;
+    // The window keeps 900 x 560 logical pixels on every monitor's scale.
+    EXPECT_NE(text.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2"),
+              std::string::npos) << text;
     FreeLibrary(module);
 }
 

@@ -5,9 +5,10 @@
 //    that WebView2.h names and mingw-w64 spells eventtoken.h;
 //  - the SDK's build/native/include as a system directory, so g++ keeps quiet
 //    about its "#pragma warning" lines;
-//  - -luuid (IID_IUnknown and the other base IIDs) and the SDK's
-//    x64/WebView2Loader.dll.lib at link time. The SDK's static loader library
-//    does not link with mingw-w64: its IIDs collide with the header's.
+//  - -luuid (IID_IUnknown and the other base IIDs) at link time. No loader
+//    library is linked: the host loads WebView2Loader.dll at run time
+//    (loader.hpp). The SDK's static loader library does not link with
+//    mingw-w64 anyway: its IIDs collide with the header's.
 // WebView2.h itself supplies the MIDL macros that mingw-w64's headers lack
 // (the XFG virtual-call marker and the rest). WebView2EnvironmentOptions.h
 // does not build: it needs WRL's wrl/implements.h, which mingw-w64 lacks.

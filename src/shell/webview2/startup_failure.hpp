@@ -1,0 +1,24 @@
+#pragma once
+// A launcher that cannot start tells the player: the launcher has no console,
+// so besides the fixed text on stderr a message box says what went wrong --
+// for a missing WebView2 runtime, also where to get it. Tests switch the box
+// off with ORLIX_TEST_NO_MESSAGE_BOX=1. Main thread.
+
+#include <string>
+#include <string_view>
+
+namespace orlix::shell::webview2 {
+
+enum class StartupFailure {
+    RuntimeMissing,  // no loader beside the launcher, or no runtime installed
+    ShellFailed,     // the window or the web view could not be made
+    Configuration,   // building the application configuration failed
+};
+
+// The message box's text for `failure`, `detail` being the stderr text.
+std::wstring startup_failure_message(StartupFailure failure, std::string_view detail);
+
+// Shows it and waits until the player has closed it, unless switched off.
+void tell_player(StartupFailure failure, std::string_view detail);
+
+}  // namespace orlix::shell::webview2

@@ -1,0 +1,668 @@
+// A stand-in WebView2 runtime for tests under Wine, where no real runtime can
+// run: a WebView2Loader.dll exporting CreateCoreWebView2EnvironmentWithOptions
+// and implementing, against the SDK's own WebView2.h, the interfaces the
+// launcher's host uses. It plays a scripted page and records what the host
+// does, then closes the window:
+//   1. asks for "/" and for the script and the style index.html names, through
+//      the host's WebResourceRequested handler, and compares each body with the
+//      file of the same path under ORLIX_STANDIN_PAGE_DIR;
+//   2. offers a navigation to a foreign origin, a new window, and a call from a
+//      foreign document, and records what the host decided;
+//   3. posts the bridge calls of ORLIX_STANDIN_CALLS (one JSON object
+//      {"cmd":…,"args":…} a line) one at a time as the page's bridge does, each
+//      once the answer to the one before has come, and records every message
+//      the host posts back. A last line "close" closes the window as soon as
+//      the call before it has sent an event, while it still runs.
+// The record goes to ORLIX_STANDIN_RECORD, one line per fact.
+//
+// Like the real runtime, it raises every completion and event on the thread
+// that created the environment, from that thread's message loop and never
+// inside the host's own call, and it records a host call made on another
+// thread as "wrong thread".
+
+#include "shell/webview2/webview2_api.hpp"
+#include "stubs.hpp"
+
+#include <shlwapi.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const wchar_t* wide) {
+    if (!wide) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(size > 0 ? size - 1 : 0, '\0');
+    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
+    return text;
+}
+
+std::wstring wide(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring result(size > 0 ? size - 1 : 0, L'\0');
+    if (size > 1) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, result.data(), size);
+    return result;
+}
+
+LPWSTR co_task_copy(const std::wstring& text) {
+    auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+    if (copy) std::copy(text.c_str(), text.c_str() + text.size() + 1, copy);
+    return copy;
+}
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The record, kept in memory and written when the page is done.
+class Record {
+public:
+    void line(const std::string& text) { m_lines.push_back(text); }
+    void write() const {
+        std::ofstream out(wide(environment("ORLIX_STANDIN_RECORD")).c_str(), std::ios::binary);
+        for (const auto& l : m_lines) out << l << "\n";
+    }
+
+private:
+    std::vector<std::string> m_lines;
+};
+
+Record& record() {
+    static Record instance;
+    return instance;
+}
+
+DWORD ui_thread = 0;
+
+void check_thread(const char* method) {
+    if (GetCurrentThreadId() != ui_thread) record().line(std::string("wrong thread: ") + method);
+}
+
+// Runs `step` later on the UI thread, from its message loop.
+HWND post_target = nullptr;
+constexpr UINT run_message = WM_APP + 77;
+
+void later(std::function<void()> step) {
+    PostMessageW(post_target, run_message, 0, reinterpret_cast<LPARAM>(new std::function<void()>(std::move(step))));
+}
+
+LRESULT CALLBACK post_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != run_message) return DefWindowProcW(window, message, wparam, lparam);
+    std::unique_ptr<std::function<void()>> step(reinterpret_cast<std::function<void()>*>(lparam));
+    (*step)();
+    return 0;
+}
+
+void make_post_target() {
+    WNDCLASSW description{};
+    description.lpfnWndProc = post_procedure;
+    description.hInstance = GetModuleHandleW(nullptr);
+    description.lpszClassName = L"OrlixStandinRuntime";
+    RegisterClassW(&description);
+    post_target = CreateWindowExW(0, description.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, description.hInstance, nullptr);
+}
+
+// IUnknown for one stand-in object answering one interface (and IUnknown).
+template <class Stub>
+class Object : public Stub {
+public:
+    explicit Object(REFIID iid) : m_iid(iid) {}
+    virtual ~Object() = default;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (IsEqualIID(iid, m_iid) || IsEqualIID(iid, IID_IUnknown)) {
+            *out = static_cast<Stub*>(this);
+            this->AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --m_references;
+        if (left == 0) delete this;
+        return left;
+    }
+
+private:
+    std::atomic<ULONG> m_references{1};
+    IID m_iid;
+};
+
+template <class T>
+void release(T* p) {
+    if (p) p->Release();
+}
+
+// ---- event arguments -------------------------------------------------------
+
+class Request final : public Object<Stub_ICoreWebView2WebResourceRequest> {
+public:
+    explicit Request(std::string uri) : Object(IID_ICoreWebView2WebResourceRequest), m_uri(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+        *uri = co_task_copy(wide(m_uri));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override {
+        *method = co_task_copy(L"GET");
+        return S_OK;
+    }
+
+private:
+    std::string m_uri;
+};
+
+class Response final : public Object<Stub_ICoreWebView2WebResourceResponse> {
+public:
+    Response(IStream* content, int status, std::string reason, std::string headers)
+        : Object(IID_ICoreWebView2WebResourceResponse), content(content), status(status), reason(std::move(reason)),
+          headers(std::move(headers)) {
+        if (content) content->AddRef();
+    }
+    ~Response() override { release(content); }
+    IStream* content;
+    int status;
+    std::string reason;
+    std::string headers;
+};
+
+class ResourceArgs final : public Object<Stub_ICoreWebView2WebResourceRequestedEventArgs> {
+public:
+    explicit ResourceArgs(std::string uri) : Object(IID_ICoreWebView2WebResourceRequestedEventArgs), m_request(new Request(std::move(uri))) {}
+    ~ResourceArgs() override {
+        release(m_request);
+        release(response);
+    }
+    HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
+        check_thread("get_Request");
+        m_request->AddRef();
+        *request = m_request;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* value) override {
+        check_thread("put_Response");
+        release(response);
+        // Only this runtime's responses exist: the host makes them through
+        // the environment.
+        response = static_cast<Response*>(value);
+        if (response) response->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override {
+        *context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT;
+        return S_OK;
+    }
+    Response* response = nullptr;
+
+private:
+    Request* m_request;
+};
+
+class MessageArgs final : public Object<Stub_ICoreWebView2WebMessageReceivedEventArgs> {
+public:
+    MessageArgs(std::string source, std::string text)
+        : Object(IID_ICoreWebView2WebMessageReceivedEventArgs), m_source(std::move(source)), m_text(std::move(text)) {}
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
+        *source = co_task_copy(wide(m_source));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override {
+        *text = co_task_copy(wide(m_text));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override {
+        *json = nullptr;
+        return E_NOTIMPL;
+    }
+
+private:
+    std::string m_source;
+    std::string m_text;
+};
+
+class NavigationArgs final : public Object<Stub_ICoreWebView2NavigationStartingEventArgs> {
+public:
+    explicit NavigationArgs(std::string uri) : Object(IID_ICoreWebView2NavigationStartingEventArgs), m_uri(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+        *uri = co_task_copy(wide(m_uri));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+        *cancel = cancelled;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+        check_thread("put_Cancel");
+        cancelled = cancel;
+        return S_OK;
+    }
+    BOOL cancelled = FALSE;
+
+private:
+    std::string m_uri;
+};
+
+class NewWindowArgs final : public Object<Stub_ICoreWebView2NewWindowRequestedEventArgs> {
+public:
+    explicit NewWindowArgs(std::string uri) : Object(IID_ICoreWebView2NewWindowRequestedEventArgs), m_uri(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+        *uri = co_task_copy(wide(m_uri));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+        check_thread("put_Handled");
+        handled = value;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) override {
+        *value = handled;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2*) override {
+        new_window = true;
+        return S_OK;
+    }
+    BOOL handled = FALSE;
+    bool new_window = false;
+
+private:
+    std::string m_uri;
+};
+
+class ContentLoadingArgs final : public Object<Stub_ICoreWebView2ContentLoadingEventArgs> {
+public:
+    ContentLoadingArgs() : Object(IID_ICoreWebView2ContentLoadingEventArgs) {}
+    HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) override {
+        *value = FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+        *id = 1;
+        return S_OK;
+    }
+};
+
+// ---- the view --------------------------------------------------------------
+
+class Settings final : public Object<Stub_ICoreWebView2Settings> {
+public:
+    Settings() : Object(IID_ICoreWebView2Settings) {}
+    HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL value) override {
+        record().line("devtools " + std::to_string(value));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL value) override {
+        record().line("host objects " + std::to_string(value));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL value) override {
+        record().line("web messages " + std::to_string(value));
+        return S_OK;
+    }
+};
+
+// Keeps the registered handlers of one event, each with its own reference.
+template <class Handler>
+class Handlers {
+public:
+    ~Handlers() {
+        for (auto* h : m_list) release(h);
+    }
+    HRESULT add(Handler* handler, EventRegistrationToken* token) {
+        if (!handler || !token) return E_POINTER;
+        handler->AddRef();
+        m_list.push_back(handler);
+        token->value = static_cast<__int64>(m_list.size());
+        return S_OK;
+    }
+    template <class... Args>
+    void raise(Args... args) {
+        for (auto* h : m_list) h->Invoke(args...);
+    }
+    bool empty() const { return m_list.empty(); }
+
+private:
+    std::vector<Handler*> m_list;
+};
+
+constexpr const char* origin = "http://orlix.localhost";
+constexpr const char* document = "5a4d";  // the scripted page's document text
+constexpr const char* foreign = "https://example.invalid";
+
+class View final : public Object<Stub_ICoreWebView2> {
+public:
+    explicit View(HWND parent) : Object(IID_ICoreWebView2), m_parent(parent) {}
+
+    HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
+        check_thread("get_Settings");
+        *settings = new Settings();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+        check_thread("AddWebResourceRequestedFilter");
+        record().line("resource filter " + utf8(uri) + " context " + std::to_string(context));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                                                       EventRegistrationToken* token) override {
+        check_thread("add_WebResourceRequested");
+        return m_resources.add(handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+        check_thread("add_WebMessageReceived");
+        return m_messages.add(handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler, EventRegistrationToken* token) override {
+        check_thread("add_ContentLoading");
+        return m_content_loading.add(handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+        check_thread("add_NavigationStarting");
+        return m_navigation.add(handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+        check_thread("add_NewWindowRequested");
+        return m_new_window.add(handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+        LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+        check_thread("AddScriptToExecuteOnDocumentCreated");
+        const std::string text = utf8(script);
+        m_scripts.push_back(text);
+        if (handler) handler->AddRef();
+        later([handler, id = m_scripts.size()] {
+            const std::wstring name = L"script" + std::to_wstring(id);
+            if (handler) {
+                handler->Invoke(S_OK, name.c_str());
+                handler->Release();
+            }
+        });
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+        check_thread("Navigate");
+        const std::string target = utf8(uri);
+        record().line("navigate " + target + " after " + std::to_string(m_scripts.size()) + " scripts");
+        for (std::size_t i = 0; i < m_scripts.size(); ++i) {
+            record().line("script " + std::to_string(i + 1) + " defines __ORLIX__: " +
+                          (m_scripts[i].find("window.__ORLIX__ = {") != std::string::npos ? "yes" : "no"));
+        }
+        AddRef();
+        later([this, target] {
+            load(target);
+            Release();
+        });
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+        check_thread("PostWebMessageAsJson");
+        const std::string text = utf8(json);
+        record().line("posted " + text);
+        if (m_close_on_event && text.find("\"batch\":") != std::string::npos) {
+            m_close_on_event = false;
+            record().line("closing the window while call " + std::to_string(m_waiting_for) + " runs");
+            m_waiting_for = 0;
+            finish();
+            return S_OK;
+        }
+        if (text.find("\"reply\":" + std::to_string(m_waiting_for) + ",") != std::string::npos) {
+            AddRef();
+            later([this] {
+                next_call();
+                Release();
+            });
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
+        check_thread("ExecuteScript");
+        record().line("script run " + utf8(script));
+        if (handler) {
+            handler->AddRef();
+            later([handler] {
+                handler->Invoke(S_OK, L"null");
+                handler->Release();
+            });
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
+        *uri = co_task_copy(wide(m_source));
+        return S_OK;
+    }
+
+private:
+    // Step 1: the document and what it names.
+    void load(const std::string& target) {
+        auto* starting = new NavigationArgs(target);
+        m_navigation.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2NavigationStartingEventArgs*>(starting));
+        const bool cancelled = starting->cancelled;
+        starting->Release();
+        record().line("navigation to " + target + (cancelled ? " refused" : " allowed"));
+        if (cancelled) return finish();
+        m_source = target;
+        auto* loading = new ContentLoadingArgs();
+        m_content_loading.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2ContentLoadingEventArgs*>(loading));
+        loading->Release();
+
+        const std::string page = fetch(target, "/index.html");
+        std::smatch found;
+        if (std::regex_search(page, found, std::regex(R"re(<script[^>]*src="([^"]+)")re"))) fetch(origin + found[1].str(), found[1].str());
+        else record().line("index.html names no script");
+        if (std::regex_search(page, found, std::regex(R"re(<link[^>]*href="([^"]+\.css)")re"))) fetch(origin + found[1].str(), found[1].str());
+        else record().line("index.html names no style sheet");
+        fetch(std::string(origin) + "/no-such-file.js", "");
+
+        refusals();
+        m_calls = read_calls();
+        next_call();
+    }
+
+    // Asks the host for `uri`; records status, content type and whether the
+    // body is the file `path` of the page directory. Answers the body.
+    std::string fetch(const std::string& uri, const std::string& path) {
+        auto* args = new ResourceArgs(uri);
+        m_resources.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args));
+        std::string line = "resource " + uri.substr(std::string(origin).size()) + ": ";
+        std::string body;
+        if (!args->response) {
+            record().line(line + "no response");
+            args->Release();
+            return body;
+        }
+        Response* response = args->response;
+        body = read_stream(response->content);
+        std::smatch type;
+        const std::string content_type =
+            std::regex_search(response->headers, type, std::regex("(^|\r\n)Content-Type: ([^\r\n]*)")) ? type[2].str() : "none";
+        line += std::to_string(response->status) + " " + response->reason + ", " + content_type;
+        if (!path.empty()) line += body == read_page_file(path) ? ", bytes match" : ", bytes DIFFER";
+        record().line(line);
+        args->Release();
+        return body;
+    }
+
+    static std::string read_stream(IStream* stream) {
+        std::string bytes;
+        if (!stream) return bytes;
+        LARGE_INTEGER zero{};
+        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+        char buffer[65536];
+        ULONG got = 0;
+        while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &got)) && got > 0) bytes.append(buffer, got);
+        return bytes;
+    }
+
+    static std::string read_page_file(const std::string& path) {
+        std::string file = environment("ORLIX_STANDIN_PAGE_DIR") + path;
+        for (auto& c : file) {
+            if (c == '/') c = '\\';
+        }
+        std::ifstream in(wide(file).c_str(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    static std::vector<std::string> read_calls() {
+        std::vector<std::string> calls;
+        std::ifstream in(wide(environment("ORLIX_STANDIN_CALLS")).c_str(), std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if ((line.size() > 1 && line.front() == '{') || line == "close") calls.push_back(line);
+        }
+        return calls;
+    }
+
+    void send(const std::string& source, std::uint64_t id, const std::string& call) {
+        const std::string text = "{\"doc\":\"" + std::string(document) + "\",\"id\":" + std::to_string(id) + "," + call.substr(1);
+        auto* args = new MessageArgs(source, text);
+        m_messages.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args));
+        args->Release();
+    }
+
+    // Step 3: the calls, one after the other; then the page is done.
+    void next_call() {
+        if (m_next >= m_calls.size()) {
+            m_waiting_for = 0;
+            AddRef();
+            later([this] {
+                record().line("done");
+                finish();
+                Release();
+            });
+            return;
+        }
+        const std::string& call = m_calls[m_next++];
+        m_waiting_for = m_next;
+        record().line("call " + std::to_string(m_next) + " " + call);
+        m_close_on_event = m_next < m_calls.size() && m_calls[m_next] == "close";
+        send(m_source, m_next, call);
+    }
+
+    // Step 2: what the host must refuse.
+    void refusals() {
+        const std::string away = std::string(foreign) + "/away";
+        auto* starting = new NavigationArgs(away);
+        m_navigation.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2NavigationStartingEventArgs*>(starting));
+        record().line("navigation to " + away + (starting->cancelled ? " refused" : " allowed"));
+        starting->Release();
+
+        // A page-opened window to a target no link handler may take.
+        auto* window = new NewWindowArgs("file:///C:/windows/system32/calc.exe");
+        m_new_window.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(window));
+        record().line(std::string("new window ") + (window->handled ? "handled" : "left to the runtime") +
+                      (window->new_window ? ", a view given" : ", no view given"));
+        window->Release();
+
+        // A call from a document of another origin: never answered (an
+        // answer would show in the record among the calls' answers).
+        send(std::string(foreign) + "/index.html", 99, R"({"cmd":"plugin:app|version","args":{}})");
+    }
+
+    void finish() {
+        record().write();
+        PostMessageW(m_parent, WM_CLOSE, 0, 0);
+    }
+
+    HWND m_parent;
+    std::string m_source;
+    std::vector<std::string> m_scripts;
+    std::vector<std::string> m_calls;
+    std::size_t m_next = 0;
+    std::uint64_t m_waiting_for = 0;
+    bool m_close_on_event = false;
+    Handlers<ICoreWebView2WebResourceRequestedEventHandler> m_resources;
+    Handlers<ICoreWebView2WebMessageReceivedEventHandler> m_messages;
+    Handlers<ICoreWebView2ContentLoadingEventHandler> m_content_loading;
+    Handlers<ICoreWebView2NavigationStartingEventHandler> m_navigation;
+    Handlers<ICoreWebView2NewWindowRequestedEventHandler> m_new_window;
+};
+
+class Controller final : public Object<Stub_ICoreWebView2Controller> {
+public:
+    explicit Controller(HWND parent) : Object(IID_ICoreWebView2Controller), m_view(new View(parent)) {}
+    ~Controller() override { release(m_view); }
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override {
+        check_thread("get_CoreWebView2");
+        m_view->AddRef();
+        *view = m_view;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+        check_thread("put_Bounds");
+        if (!m_bounds_recorded) record().line("bounds " + std::to_string(bounds.right - bounds.left) + "x" +
+                                              std::to_string(bounds.bottom - bounds.top));
+        m_bounds_recorded = true;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
+        record().line("visible " + std::to_string(visible));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return S_OK; }
+
+private:
+    View* m_view;
+    bool m_bounds_recorded = false;
+};
+
+class Environment final : public Object<Stub_ICoreWebView2Environment> {
+public:
+    Environment() : Object(IID_ICoreWebView2Environment) {}
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+        check_thread("CreateCoreWebView2Controller");
+        if (!handler) return E_POINTER;
+        handler->AddRef();
+        later([parent, handler] {
+            auto* controller = new Controller(parent);
+            handler->Invoke(S_OK, controller);
+            controller->Release();
+            handler->Release();
+        });
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                                                        ICoreWebView2WebResourceResponse** response) override {
+        check_thread("CreateWebResourceResponse");
+        *response = new Response(content, status, utf8(reason), utf8(headers));
+        return S_OK;
+    }
+};
+
+}  // namespace
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions*, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    if (!handler) return E_POINTER;
+    ui_thread = GetCurrentThreadId();
+    make_post_target();
+    const std::string folder = utf8(user_data_folder);
+    const std::string expected_end = "\\com.orlix.launcher";
+    record().line(std::string("user data folder under local app data: ") +
+                  (folder.size() > expected_end.size() && folder.ends_with(expected_end) &&
+                           folder.find("\\AppData\\Local\\") != std::string::npos
+                       ? "yes"
+                       : "no (" + folder + ")"));
+    handler->AddRef();
+    later([handler] {
+        auto* environment = new Environment();
+        handler->Invoke(S_OK, environment);
+        environment->Release();
+        handler->Release();
+    });
+    return S_OK;
+}
