@@ -19,6 +19,11 @@ export ORLIX_WINDOWS_PREFIX
 echo "windows libraries: $ORLIX_WINDOWS_PREFIX ($((SECONDS - started)) s)"
 
 out=build/windows
+# A build directory made by the former stand-alone Windows test project
+# belongs to another source tree; CMake would refuse it.
+if [ -f "$out/CMakeCache.txt" ] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD" "$out/CMakeCache.txt"; then
+  rm -rf "$out"
+fi
 cmake --preset windows >/dev/null
 nice cmake --build --preset windows
 echo "windows build: $((SECONDS - started)) s"
