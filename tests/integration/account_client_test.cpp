@@ -230,7 +230,7 @@ TEST(AccountCommands, ThroughInvoke) {
     HttpsTestServer server([](httplib::Server& routes) {
         routes.Post("/auth/sign-in", [](const httplib::Request&, httplib::Response& r) { r.set_content(R"({"token":"s-1"})", "application/json"); });
     });
-    const std::map<std::string, std::string> env{{"ORLIX_ACCOUNT_URL", test::subject_url(server.url())}, {"ORLIX_CA_FILE", test::subject_path(server.ca_file())}};
+    const std::map<std::string, std::string> env{{"ORLIX_ACCOUNT_URL", server.url()}, {"ORLIX_CA_FILE", test::subject_path(server.ca_file())}};
     struct Case {
         std::vector<std::string> arguments;
         std::string line;

@@ -134,7 +134,7 @@ TEST(CheckVersion, ThroughInvokeWithEnvironmentSettings) {
     const auto server = catalogue_server(200, catalogue_body);
     const Json args{{"installDir", test::subject_path("/tmp/none")}, {"token", "ignored"}};
     const auto output = test::run_invoke({"check_version", to_compact_json(args)},
-                                         {{"ORLIX_CONTENT_URL", test::subject_url(server.url())}, {"ORLIX_CA_FILE", test::subject_path(server.ca_file())}});
+                                         {{"ORLIX_CONTENT_URL", server.url()}, {"ORLIX_CA_FILE", test::subject_path(server.ca_file())}});
     ASSERT_EQ(output.lines.size(), 1u) << output.stderr_text;
     EXPECT_EQ(output.last_line(), R"({"ok":{"status":"not_installed","local_version":"","latest_version":"1.2.0"}})");
     EXPECT_EQ(output.exit_status, 0) << output.stderr_text;
@@ -147,7 +147,7 @@ TEST(CheckVersion, ThroughInvokeTrustsTheGivenCaOnly) {
     TempDir other;
     const auto foreign = test::make_test_certificates(other.path());
     const std::string refused = to_compact_json(
-        Json{{"err", "error sending request for url (" + test::subject_url(server.url()) + "/version-history.json)"}});
+        Json{{"err", "error sending request for url (" + server.url() + "/version-history.json)"}});
     struct Case {
         const char* name;
         std::filesystem::path ca_file;
@@ -161,7 +161,7 @@ TEST(CheckVersion, ThroughInvokeTrustsTheGivenCaOnly) {
          }) {
         const Json args{{"installDir", test::subject_path(other / "none")}};
         const auto output = test::run_invoke({"check_version", to_compact_json(args)},
-                                             {{"ORLIX_CONTENT_URL", test::subject_url(server.url())}, {"ORLIX_CA_FILE", test::subject_path(c.ca_file)}});
+                                             {{"ORLIX_CONTENT_URL", server.url()}, {"ORLIX_CA_FILE", test::subject_path(c.ca_file)}});
         ASSERT_EQ(output.lines.size(), 1u) << c.name << ": " << output.stderr_text;
         EXPECT_EQ(output.last_line(), c.last_line) << c.name;
         EXPECT_EQ(output.exit_status, c.exit_status) << c.name;

@@ -361,7 +361,7 @@ TEST(DownloadUpdate, ThroughInvoke) {
                                         })));
     TempDir dir;
     const auto output = test::run_invoke({"download_update", json{{"installDir", test::subject_path(dir / "game")}}.dump()},
-                                         {{"ORLIX_CONTENT_URL", test::subject_url(store.url())}, {"ORLIX_CA_FILE", test::subject_path(store.server().ca_file())}});
+                                         {{"ORLIX_CONTENT_URL", store.url()}, {"ORLIX_CA_FILE", test::subject_path(store.server().ca_file())}});
     ASSERT_GE(output.lines.size(), 5u) << testing::PrintToString(output.lines) << output.stderr_text;
     EXPECT_EQ(output.lines.front(),
               R"({"event":"update_progress","payload":{"phase":"downloading","progress":0,"total":0,"message":"Fetching update metadata…"}})");

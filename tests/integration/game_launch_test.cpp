@@ -164,7 +164,7 @@ TEST(LaunchCommand, ThroughInvokeUsesTheTemporaryDirectory) {
         routes.Post("/auth/launcher-token", [](const httplib::Request&, httplib::Response& r) { r.set_content(R"({"token":"via-invoke"})", "application/json"); });
     });
     auto environment = temp.environment;
-    environment.insert({{"ORLIX_ACCOUNT_URL", test::subject_url(server.url())}, {"ORLIX_CA_FILE", test::subject_path(server.ca_file())}});
+    environment.insert({{"ORLIX_ACCOUNT_URL", server.url()}, {"ORLIX_CA_FILE", test::subject_path(server.ca_file())}});
     const Json args{{"installDir", test::subject_path(dir / "none")}, {"sessionToken", "s"}};
     const auto output = test::run_invoke({"launch_game", to_compact_json(args)}, environment);
     ASSERT_EQ(output.lines.size(), 1u) << output.stderr_text;

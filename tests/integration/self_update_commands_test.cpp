@@ -169,7 +169,7 @@ TEST_F(UpdaterCommands, HandlesAreCheckedByKind) {
 TEST_F(UpdaterCommands, InvokeAnswersTheHandleForANewerVersionAndNullForAnEqualOne) {
     const std::string platform = test::invoke_subject() == test::InvokeSubject::Wine ? "windows-x86_64" : "linux-x86_64";
     UpdateHost host(package);
-    const std::map<std::string, std::string> environment{{"ORLIX_UPDATE_URL", test::subject_url(host.server.url()) + "/update.json"},
+    const std::map<std::string, std::string> environment{{"ORLIX_UPDATE_URL", host.server.url() + "/update.json"},
                                                          {"ORLIX_CA_FILE", test::subject_path(host.server.ca_file())}};
     publish(host, "0.2.0", keys, platform);
     auto output = test::run_invoke({"plugin:updater|check"}, environment);

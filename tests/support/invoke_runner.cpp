@@ -50,12 +50,6 @@ std::string subject_path(const std::filesystem::path& path) {
     return text;
 }
 
-std::string subject_url(const std::string& url) {
-    static const std::string loopback = "https://127.0.0.1:";
-    if (invoke_subject() == InvokeSubject::Native || url.rfind(loopback, 0) != 0) return url;
-    return "https://localhost:" + url.substr(loopback.size());
-}
-
 SubjectTempDir subject_temp_dir(const std::filesystem::path& wanted) {
     if (invoke_subject() == InvokeSubject::Native) return {wanted, {{"TMPDIR", wanted.string()}}};
     // user.reg holds e.g. "TEMP"="C:\\users\\root\\Temp"; drive C: is the prefix's drive_c.

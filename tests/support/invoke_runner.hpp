@@ -28,12 +28,6 @@ InvokeSubject invoke_subject();
 // program, Z: and backslashes under Wine (whose drive Z: is the Linux root).
 std::string subject_path(const std::filesystem::path& path);
 
-// A test server's URL as the subject reaches it: unchanged for the native
-// program; under Wine with the host name localhost (the server's certificate
-// names both), since libcurl 7.88 with Schannel matches only host names, never
-// an IP address, against a certificate. localhost is 127.0.0.1 all the same.
-std::string subject_url(const std::string& url);
-
 // The subject's temporary directory, and the environment that makes it so:
 // natively `wanted`, through TMPDIR; under Wine the prefix's own (TEMP of its
 // registry), which Wine sets whatever the environment says.
