@@ -2,9 +2,33 @@
 
 #include "platform/dir_handle.hpp"
 
+#include <utility>
+
 #include "platform/path_text.hpp"
 
 namespace orlix::platform {
+
+DirHandle::DirHandle(DirHandle&& other) noexcept
+    : m_handle(other.m_handle),
+      m_path(std::move(other.m_path)),
+      m_relative(std::move(other.m_relative)),
+      m_resolved(std::move(other.m_resolved)) {
+    other.m_handle = no_handle;
+}
+
+DirHandle& DirHandle::operator=(DirHandle&& other) noexcept {
+    if (this != &other) {
+        close();
+        m_handle = other.m_handle;
+        other.m_handle = no_handle;
+        m_path = std::move(other.m_path);
+        m_relative = std::move(other.m_relative);
+        m_resolved = std::move(other.m_resolved);
+    }
+    return *this;
+}
+
+DirHandle::~DirHandle() { close(); }
 
 std::string link_in_the_way_text(const std::filesystem::path& relative) {
     std::string shown = path_to_text_lossy(relative);

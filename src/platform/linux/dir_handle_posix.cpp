@@ -65,28 +65,6 @@ using DirStream = Handle<DIR, &::closedir>;
 
 }  // namespace
 
-DirHandle::DirHandle(DirHandle&& other) noexcept
-    : m_handle(other.m_handle),
-      m_path(std::move(other.m_path)),
-      m_relative(std::move(other.m_relative)),
-      m_resolved(std::move(other.m_resolved)) {
-    other.m_handle = no_handle;
-}
-
-DirHandle& DirHandle::operator=(DirHandle&& other) noexcept {
-    if (this != &other) {
-        close();
-        m_handle = other.m_handle;
-        other.m_handle = no_handle;
-        m_path = std::move(other.m_path);
-        m_relative = std::move(other.m_relative);
-        m_resolved = std::move(other.m_resolved);
-    }
-    return *this;
-}
-
-DirHandle::~DirHandle() { close(); }
-
 void DirHandle::close() noexcept {
     if (m_handle == no_handle) return;
     ::close(as_fd(m_handle));

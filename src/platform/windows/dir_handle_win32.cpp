@@ -109,28 +109,6 @@ Status remove_reparse_point(const fs::path& path, const fs::path& relative) {
 
 }  // namespace
 
-DirHandle::DirHandle(DirHandle&& other) noexcept
-    : m_handle(other.m_handle),
-      m_path(std::move(other.m_path)),
-      m_relative(std::move(other.m_relative)),
-      m_resolved(std::move(other.m_resolved)) {
-    other.m_handle = no_handle;
-}
-
-DirHandle& DirHandle::operator=(DirHandle&& other) noexcept {
-    if (this != &other) {
-        close();
-        m_handle = other.m_handle;
-        other.m_handle = no_handle;
-        m_path = std::move(other.m_path);
-        m_relative = std::move(other.m_relative);
-        m_resolved = std::move(other.m_resolved);
-    }
-    return *this;
-}
-
-DirHandle::~DirHandle() { close(); }
-
 void DirHandle::close() noexcept {
     if (m_handle == no_handle) return;
     ::CloseHandle(as_handle(m_handle));
