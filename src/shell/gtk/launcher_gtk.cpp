@@ -14,16 +14,10 @@
 #include "shell/gtk/system_host.hpp"
 #include "shell/gtk/web_context.hpp"
 #include "shell/launcher.hpp"
-#include "shell/page_scripts.hpp"
+#include "shell/shell_startup.hpp"
 
 namespace orlix::shell {
 namespace {
-
-std::optional<std::string> from_environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::string(value);
-}
 
 [[noreturn]] void end_process(int status) {
     std::fflush(stdout);
@@ -54,18 +48,9 @@ Status run_shell(const AppConfig& config, const AssetTable& assets, const std::v
 }  // namespace
 
 void run_launcher(std::span<const EmbeddedAsset> embedded) {
-    // The shell's modules in their registration order: link opening, opener,
-    // self-update, process. The first two bring page scripts; the commands of
-    // all four are registered with the app.
-    const std::vector<std::string> page_scripts{std::string(link_opening_script()), std::string(opener_script())};
+    const std::vector<std::string> page_scripts = shell_page_scripts();
     const AssetTable assets(embedded);
-
-    auto config = build_on_startup_thread([&]() -> Result<AppConfig> {
-        const EmbeddedAsset* page = assets.find("/index.html");
-        if (!page) return fail("the embedded page is missing");
-        if (auto readable = decompress(*page); !readable) return readable.failure();
-        return default_app_config(&from_environment);
-    });
+    auto config = load_shell_config(assets);
     if (!config) {
         std::fprintf(stderr, "%s\n", config.error().c_str());
         end_process(startup_failure_status);

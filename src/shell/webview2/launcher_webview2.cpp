@@ -11,7 +11,7 @@
 #include "app/startup.hpp"
 #include "platform/own_process.hpp"
 #include "shell/launcher.hpp"
-#include "shell/page_scripts.hpp"
+#include "shell/shell_startup.hpp"
 #include "shell/webview2/loader.hpp"
 #include "shell/webview2/main_window.hpp"
 #include "shell/webview2/page_bridge.hpp"
@@ -29,8 +29,6 @@ struct ShellFailure {
     StartupFailure kind;
     std::string text;
 };
-
-std::optional<std::string> from_environment(const char* name) { return platform::environment_variable(name); }
 
 [[noreturn]] void end_process(int status) {
     std::fflush(stdout);
@@ -90,18 +88,9 @@ ShellFailure run_shell(const AppConfig& config, const AssetTable& assets, const 
 }  // namespace
 
 void run_launcher(std::span<const EmbeddedAsset> embedded) {
-    // The shell's modules in their registration order: link opening, opener,
-    // self-update, process. The first two bring page scripts; the commands of
-    // all four are registered with the app.
-    const std::vector<std::string> page_scripts{std::string(link_opening_script()), std::string(opener_script())};
+    const std::vector<std::string> page_scripts = shell_page_scripts();
     const AssetTable assets(embedded);
-
-    auto config = build_on_startup_thread([&]() -> Result<AppConfig> {
-        const EmbeddedAsset* page = assets.find("/index.html");
-        if (!page) return fail("the embedded page is missing");
-        if (auto readable = decompress(*page); !readable) return readable.failure();
-        return default_app_config(&from_environment);
-    });
+    auto config = load_shell_config(assets);
     if (!config) end_with_failure(StartupFailure::Configuration, config.error(), startup_failure_status);
 
     const ShellFailure shell = run_shell(*config, assets, page_scripts);
