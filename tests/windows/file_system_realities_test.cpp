@@ -112,6 +112,37 @@ TEST(WindowsLongPaths, PathsAreMadeFullBeforeThePrefix) {
     for (const Case& c : cases) EXPECT_EQ(long_path(c.given).wstring(), c.expected) << fs::path(c.given).string();
 }
 
+// However the player spells the install directory, the prefixed form names
+// the same directory: separators of either kind, a trailing one, "." and
+// ".." steps, a path relative to the current directory.
+TEST(WindowsLongPaths, AnInstallDirectorySpeltAnyWayOpens) {
+    ScratchDir scratch(L"spelt");
+    const std::wstring base = scratch.path().wstring();
+    fs::create_directories(scratch.path() / L"client");
+    wintest::write_bytes(scratch.path() / L"client" / L"version.txt", "1.0.0");
+    // Relative names are taken against the current directory, as the system does.
+    const std::wstring before = current_directory();
+    ASSERT_TRUE(SetCurrentDirectoryW(base.c_str()));
+    struct Restore {
+        std::wstring dir;
+        ~Restore() { SetCurrentDirectoryW(dir.c_str()); }
+    } restore{before};
+    const std::wstring spellings[] = {
+        base + L"\\client", base + L"\\client\\", base + L"/client/", base + L"\\.\\client",
+        base + L"\\x\\..\\client", L"client", L".\\client\\",
+    };
+    for (const std::wstring& spelt : spellings) {
+        const std::string shown = fs::path(spelt).string();
+        auto dir = platform::DirHandle::open(spelt);
+        ASSERT_TRUE(dir.ok()) << shown << ": " << dir.error();
+        EXPECT_EQ(platform::path_kind(spelt, platform::FollowLinks::Yes), platform::PathKind::Directory) << shown;
+        EXPECT_TRUE(platform::create_directories(spelt).ok()) << shown;
+        auto version = platform::read_whole_file(fs::path(spelt) / L"version.txt");
+        ASSERT_TRUE(version.ok()) << shown << ": " << version.error();
+        EXPECT_EQ(*version, "1.0.0") << shown;
+    }
+}
+
 // A long user profile with a deep game tree: the install directory alone is
 // more than 300 characters, the entry's path longer still. Under Wine a plain
 // path of that length works as well (Wine has no MAX_PATH limit), so what this
