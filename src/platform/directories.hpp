@@ -13,4 +13,13 @@ namespace orlix::platform {
 // "already exists" text, not a text made up for the whole tree.
 Status create_directories(const std::filesystem::path& path);
 
+// One level, as the system's own call reports it: made, or a directory (or a
+// link to one) already there. A failure carries the system's text and whether
+// it was the parent that does not exist.
+struct OneLevel {
+    Status outcome;
+    bool parent_missing = false;
+};
+OneLevel make_directory(const std::filesystem::path& path);
+
 }  // namespace orlix::platform

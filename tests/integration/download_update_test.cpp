@@ -376,5 +376,38 @@ TEST(DownloadUpdate, ThroughInvoke) {
     EXPECT_EQ(missing.exit_status, 1);
 }
 
+// A long user profile with a deep game tree: on Windows a path of 260
+// characters or more only works through extended-length paths. Two runs and
+// a check, as the home screen would make them.
+TEST(DownloadUpdate, ThroughInvokeIntoALongInstallPath) {
+    ContentStore store;
+    store.set_catalogue(catalogue_json("1.0.0", "1.0.0", {{"1.0.0", "base"}}));
+    const std::string deep = "data/region " + std::string(80, 'r') + "/zone " + std::string(80, 'z') + "/a.map";
+    store.put_archive("1.0.0.base.zip", make_zip_bytes(json::array({
+                                            {{"name", "Orlix.exe"}, {"data", "game"}},
+                                            {{"name", deep}, {"data", "the map"}},
+                                            {{"name", "manifest.txt"}, {"data", "Orlix.exe\n" + deep + "\n"}},
+                                        })));
+    TempDir dir;
+    fs::path install_dir = dir.path();
+    for (int level = 0; test::subject_path(install_dir).size() <= 300; ++level) {
+        install_dir /= "Player profile folder " + std::to_string(level) + std::string(30, 'x');
+    }
+    const std::map<std::string, std::string> environment{{"ORLIX_CONTENT_URL", test::subject_url(store.url())},
+                                                         {"ORLIX_CA_FILE", test::subject_path(store.server().ca_file())}};
+    const std::string args = json{{"installDir", test::subject_path(install_dir)}}.dump();
+    for (int run = 1; run <= 2; ++run) {
+        const auto output = test::run_invoke({"download_update", args}, environment);
+        EXPECT_EQ(output.last_line(), R"({"ok":null})") << "run " << run << ": " << output.stderr_text;
+    }
+    EXPECT_EQ(read_file(install_dir / "version.txt"), "1.0.0");
+    EXPECT_EQ(read_file(install_dir / deep), "the map");
+    EXPECT_FALSE(fs::exists(install_dir / ".patch_tmp"));
+
+    const auto check = test::run_invoke({"check_version", args}, environment);
+    EXPECT_EQ(check.last_line(), R"({"ok":{"status":"up_to_date","local_version":"1.0.0","latest_version":"1.0.0"}})")
+        << check.stderr_text;
+}
+
 }  // namespace
 }  // namespace orlix::updater

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/name_key.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orlix::updater {
@@ -15,7 +16,7 @@ using test::TempDir;
 using test::write_file;
 
 Status clean(const fs::path& dir, std::string_view manifest) {
-    auto keep = keep_set_from_manifest(manifest, dir);
+    auto keep = keep_set_from_manifest(manifest, dir, platform::name_key);
     EXPECT_TRUE(keep.ok());
     const CleanupScope scope{*keep, dir / ".patch_tmp", dir / "version.txt", dir / "manifest.txt"};
     return remove_unlisted_files(dir, scope);
@@ -90,7 +91,7 @@ TEST(UnlistedFiles, ADirectorySwappedForALinkDuringTheWalkIsNotEntered) {
         write_file(dir / "Orlix.exe", "x");
         write_file(dir / "data" / "old.pak", "stale");
 
-        auto keep = keep_set_from_manifest("Orlix.exe\n", dir.path());
+        auto keep = keep_set_from_manifest("Orlix.exe\n", dir.path(), platform::name_key);
         ASSERT_TRUE(keep.ok());
         int swaps = 0;
         CleanupScope scope{*keep, dir / ".patch_tmp", dir / "version.txt", dir / "manifest.txt"};

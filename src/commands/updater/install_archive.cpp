@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <future>
-#include <system_error>
 
 #include "commands/updater/archive_extraction.hpp"
 #include "commands/updater/installed_version.hpp"
@@ -11,6 +10,8 @@
 #include "platform/dir_handle.hpp"
 #include "platform/directories.hpp"
 #include "platform/files.hpp"
+#include "platform/name_key.hpp"
+#include "platform/path_kind.hpp"
 
 namespace orlix::updater {
 namespace {
@@ -35,12 +36,11 @@ Status extract_on_blocking_pool(const InstallPaths& paths, const CommandContext&
 
 Status remove_files_not_in_manifest(const InstallPaths& paths) {
     const fs::path manifest = paths.install_dir / manifest_file_name;
-    std::error_code error;
-    if (!fs::exists(manifest, error)) return Ok{};
+    if (platform::path_kind(manifest, platform::FollowLinks::Yes) == platform::PathKind::Missing) return Ok{};
     auto text = platform::read_file_up_to(manifest, manifest_size_limit + 1);
     if (!text) return text.failure();
     if (text->size() > manifest_size_limit) return fail(manifest_too_large_text);
-    auto keep = keep_set_from_manifest(*text, paths.install_dir);
+    auto keep = keep_set_from_manifest(*text, paths.install_dir, platform::name_key);
     if (!keep) return keep.failure();
     const CleanupScope scope{*keep, paths.staging_dir, paths.install_dir / version_file_name, manifest};
     return remove_unlisted_files(paths.install_dir, scope);

@@ -1,9 +1,8 @@
 #include "commands/updater/install_guard.hpp"
 
-#include <system_error>
-
-#include "base/os_error.hpp"
 #include "commands/updater/installed_version.hpp"
+#include "platform/dir_handle.hpp"
+#include "platform/path_kind.hpp"
 
 namespace orlix::updater {
 namespace {
@@ -11,8 +10,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool holds_entry(const fs::path& dir, const char* name) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(dir / name, error));
+    return platform::path_kind(dir / name, platform::FollowLinks::No) != platform::PathKind::Missing;
 }
 
 // A lone version.txt or manifest.txt is too common a name to vouch for a
@@ -25,16 +23,16 @@ bool holds_installation(const fs::path& dir) {
 }  // namespace
 
 Status check_install_directory(const fs::path& install_dir) {
-    std::error_code error;
-    const auto status = fs::status(install_dir, error);
     // A missing directory is made by the run; a file in its place fails there
     // with the system's own text.
-    if (!fs::is_directory(status)) return Ok{};
+    if (platform::path_kind(install_dir, platform::FollowLinks::Yes) != platform::PathKind::Directory) return Ok{};
     if (holds_installation(install_dir)) return Ok{};
 
-    fs::directory_iterator listing(install_dir, error);
-    if (error) return fail(os_error_text(error));
-    if (listing != fs::directory_iterator()) return fail(foreign_directory_text);
+    auto dir = platform::DirHandle::open(install_dir);
+    if (!dir) return dir.failure();
+    auto entries = dir->list();
+    if (!entries) return entries.failure();
+    if (!entries->empty()) return fail(foreign_directory_text);
     return Ok{};
 }
 

@@ -1,16 +1,15 @@
 #include "commands/updater/installed_version.hpp"
 
-#include <system_error>
-
 #include "base/utf8.hpp"
 #include "platform/files.hpp"
+#include "platform/path_kind.hpp"
 
 namespace orlix::updater {
 
 std::string read_local_version(const std::filesystem::path& install_dir) {
-    std::error_code error;
-    const auto game = std::filesystem::symlink_status(install_dir / game_executable_name, error);
-    if (error || !std::filesystem::exists(game)) return {};
+    if (platform::path_kind(install_dir / game_executable_name, platform::FollowLinks::No) == platform::PathKind::Missing) {
+        return {};
+    }
 
     // Read with the system's calls: the C++ streams throw when a version.txt
     // that is a directory (or a link to one) fails to read.

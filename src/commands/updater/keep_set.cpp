@@ -31,9 +31,9 @@ std::filesystem::path join_components(const std::filesystem::path& install_dir, 
 
 }  // namespace
 
-Result<KeepSet> keep_set_from_manifest(std::string_view text, const std::filesystem::path& install_dir) {
+Result<KeepSet> keep_set_from_manifest(std::string_view text, const std::filesystem::path& install_dir, NameKey key) {
     if (!utf8::is_valid(text)) return fail("stream did not contain valid UTF-8");
-    KeepSet keep;
+    KeepSet keep(key);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);

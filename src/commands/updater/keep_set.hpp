@@ -10,15 +10,25 @@
 
 namespace orlix::updater {
 
-// Paths below the installation directory, compared component by component,
-// byte for byte (letter case counts).
+// The form under which the file system compares a path's names:
+// platform::name_key (byte for byte on Linux, letter case ignored on Windows),
+// or any rule a test chooses.
+using NameKey = std::filesystem::path (*)(const std::filesystem::path&);
+
+// Paths below the installation directory, compared component by component
+// under the file system's rule for names.
 class KeepSet {
 public:
-    void add(std::filesystem::path path) { m_paths.insert(std::move(path)); }
-    bool contains(const std::filesystem::path& path) const { return m_paths.count(path) != 0; }
+    explicit KeepSet(NameKey key) : m_key(key) {}
+    void add(const std::filesystem::path& path) { m_paths.insert(m_key(path)); }
+    bool contains(const std::filesystem::path& path) const { return m_paths.count(m_key(path)) != 0; }
     std::size_t size() const { return m_paths.size(); }
 
+    // Whether the two paths name the same file under the same rule.
+    bool same_name(const std::filesystem::path& a, const std::filesystem::path& b) const { return m_key(a) == m_key(b); }
+
 private:
+    NameKey m_key;
     std::set<std::filesystem::path> m_paths;
 };
 
@@ -26,6 +36,6 @@ private:
 // ignored, "/" and "\" both separating components; each line joined to
 // install_dir. A line that starts at a root names nothing inside the directory
 // and is passed over. Fails with "stream did not contain valid UTF-8".
-Result<KeepSet> keep_set_from_manifest(std::string_view text, const std::filesystem::path& install_dir);
+Result<KeepSet> keep_set_from_manifest(std::string_view text, const std::filesystem::path& install_dir, NameKey key);
 
 }  // namespace orlix::updater

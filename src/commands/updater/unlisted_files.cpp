@@ -10,8 +10,11 @@ using platform::DirEntry;
 using platform::DirHandle;
 using platform::EntryKind;
 
+// Names compare as the file system compares them: on Windows a VERSION.TXT is
+// version.txt, and a listed Data/A.pak is the data/a.pak on disk.
 bool is_kept_file(const fs::path& path, const CleanupScope& scope) {
-    return path == scope.version_file || path == scope.manifest_file || scope.keep.contains(path);
+    const KeepSet& keep = scope.keep;
+    return keep.same_name(path, scope.version_file) || keep.same_name(path, scope.manifest_file) || keep.contains(path);
 }
 
 Status clean_directory(const DirHandle& dir, const CleanupScope& scope);
@@ -35,7 +38,7 @@ Status clean_directory(const DirHandle& dir, const CleanupScope& scope) {
     if (!entries) return entries.failure();
     for (const DirEntry& entry : *entries) {
         const fs::path path = dir.path() / entry.name;
-        if (path == scope.staging_dir) continue;
+        if (scope.keep.same_name(path, scope.staging_dir)) continue;
         if (entry.kind == EntryKind::Link) continue;
         if (entry.kind == EntryKind::Directory) {
             if (auto walked = clean_subdirectory(dir, entry.name, scope); !walked) return walked;

@@ -1,7 +1,5 @@
 #include "commands/updater/update_run.hpp"
 
-#include <system_error>
-
 #include "commands/updater/archive_download.hpp"
 #include "commands/updater/catalogue_fetch.hpp"
 #include "commands/updater/install_archive.hpp"
@@ -12,6 +10,7 @@
 #include "platform/dir_handle.hpp"
 #include "platform/dir_lock.hpp"
 #include "platform/directories.hpp"
+#include "platform/path_kind.hpp"
 
 namespace orlix::updater {
 namespace {
@@ -30,8 +29,7 @@ std::string unnameable_version_text(std::string_view version) {
 Result<platform::DirHandle> open_install_dir(const fs::path& install_dir) {
     auto opened = platform::DirHandle::open(install_dir);
     if (opened) return opened;
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(install_dir, error))) return opened.failure();
+    if (platform::path_kind(install_dir, platform::FollowLinks::No) != platform::PathKind::Missing) return opened.failure();
     if (auto made = platform::create_directories(install_dir); !made) return made.failure();
     return platform::DirHandle::open(install_dir);
 }

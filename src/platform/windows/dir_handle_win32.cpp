@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/os_error_text.hpp"
+#include "platform/windows/long_path.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace orlix::platform {
@@ -90,7 +91,7 @@ fs::path resolved_path_of(HANDLE handle, const fs::path& fallback) {
     const DWORD length = ::GetFinalPathNameByHandleW(handle, buffer.data(), needed, flags);
     if (length == 0 || length >= needed) return fallback;
     buffer.resize(length);
-    return fs::path(buffer);
+    return fs::path(windows::extended_length_form(buffer));
 }
 
 // A reparse point at `path` goes, as itself, before a file is made there.
@@ -115,14 +116,17 @@ void DirHandle::close() noexcept {
     m_handle = no_handle;
 }
 
+// Names below the root are joined to its extended-length path, so a deep tree
+// below a long root works however long the whole path gets.
 Result<DirHandle> DirHandle::open(const fs::path& path) {
-    OwnedHandle handle(::CreateFileW(path.c_str(), directory_access, directory_share, nullptr, OPEN_EXISTING,
+    const fs::path system_path = windows::long_path(path);
+    OwnedHandle handle(::CreateFileW(system_path.c_str(), directory_access, directory_share, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.valid()) return last_error();
     const auto attributes = attributes_of(handle.get());
     if (!attributes) return last_error();
     if (!is_directory(*attributes)) return code_failure(ERROR_DIRECTORY);
-    fs::path resolved = resolved_path_of(handle.get(), path);
+    fs::path resolved = resolved_path_of(handle.get(), system_path);
     return DirHandle(as_value(handle.release()), path, fs::path(), std::move(resolved));
 }
 

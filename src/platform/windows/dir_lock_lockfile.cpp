@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/windows/long_path.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace orlix::platform {
@@ -38,7 +39,8 @@ Result<std::optional<DirLock>> DirLock::try_acquire(const DirHandle& dir, const 
     return try_acquire(dir.resolved_path() / name);
 }
 
-Result<std::optional<DirLock>> DirLock::try_acquire(const std::filesystem::path& lock_file) {
+Result<std::optional<DirLock>> DirLock::try_acquire(const std::filesystem::path& path) {
+    const std::filesystem::path lock_file = windows::long_path(path);
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < attempts && file == INVALID_HANDLE_VALUE; ++attempt) {
         // FILE_SHARE_DELETE lets the run that holds the lock delete the staging

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/disk_space.hpp"
+#include "platform/windows/long_path.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace orlix::platform {
@@ -11,7 +12,7 @@ public:
     Result<std::uint64_t> available_bytes(const std::filesystem::path& path) const override {
         // The caller's share: quotas count, as they do for the writes.
         ULARGE_INTEGER available{};
-        if (!::GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr)) return windows::last_error_failure();
+        if (!::GetDiskFreeSpaceExW(windows::long_path(path).c_str(), &available, nullptr, nullptr)) return windows::last_error_failure();
         return static_cast<std::uint64_t>(available.QuadPart);
     }
 };

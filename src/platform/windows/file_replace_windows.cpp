@@ -6,6 +6,7 @@
 
 #include "base/handle.hpp"
 #include "platform/file_replace.hpp"
+#include "platform/windows/long_path.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace orlix::platform {
@@ -39,7 +40,8 @@ std::filesystem::path sibling_name(const std::filesystem::path& target) {
 
 // Windows has no permission bits to carry over; the new file takes the
 // directory's inherited access rules, as the target did.
-Status replace_file_atomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+Status replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    const std::filesystem::path target = windows::long_path(path);
     if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) return windows::last_error_failure();
     PendingFile pending(sibling_name(target));
     FileHandle file(CreateFileW(pending.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/windows/long_path.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace orlix::platform {
@@ -26,7 +27,7 @@ Status write_all(HANDLE file, const std::uint8_t* data, std::size_t size) {
 }
 
 HANDLE open_for_reading(const std::filesystem::path& path) {
-    return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    return ::CreateFileW(windows::long_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -57,7 +58,7 @@ OutputFile::~OutputFile() {
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     // CREATE_ALWAYS truncates an existing file; a read-only file or one that the
     // running game holds open fails here with the system's text.
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    const HANDLE file = ::CreateFileW(windows::long_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return last_error();
     return adopt(reinterpret_cast<std::intptr_t>(file));
