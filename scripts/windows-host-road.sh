@@ -103,6 +103,11 @@ build/bin/orlix-devservices --data-dir "$services/data" --content "$services/con
   --account-port 0 --content-port 0 --update-port 0 --quiet >"$services/output" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do grep -q "Press Ctrl-C to stop." "$services/output" && break; sleep 0.1; done
+if ! grep -q "Press Ctrl-C to stop." "$services/output"; then
+  echo "FAILED: orlix-devservices did not come up:"
+  cat "$services/output"
+  exit 1
+fi
 service_setting() { sed -n "s/^ *export $1=//p" "$services/output"; }
 mkdir -p "$services/update/packages"
 cp "$out/bin/game_recorder.exe" "$services/update/packages/Launcher-9.0.0.exe"
