@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # Launcher.exe under Wine with the stand-in WebView2 runtime
 # (tests/windows/webview2_standin/): the launcher of the windows preset, in a
-# directory of its own beside the stand-in's WebView2Loader.dll, plays the
-# road of road-calls.jsonl -- the page and its two assets through the host's
-# resource handler, a foreign navigation, a new window and a foreign
-# document's call refused, bridge calls answered or refused (ACL, unknown
-# names, argument errors), an event batch before the answer of the call that
-# emitted it, and last a download whose catalogue never comes (a server that
-# accepts and stays silent) with the window closed while it runs, which must
-# end the process at once with status 0 -- and the stand-in's record must
-# match road-expected.txt line by line. Exit 0 when green.
+# directory of its own beside the stand-in's WebView2Loader.dll, plays two
+# roads, and the stand-in's record of each must match its expected file
+# (tests/windows/webview2_standin/check_record.py). Exit 0 when green.
+#   1. road-calls.jsonl: the page and its two assets through the host's
+#      resource handler, a foreign navigation, a new window and a foreign
+#      document's call refused, bridge calls answered or refused (ACL, unknown
+#      names, argument errors), an event batch before the answer of the call
+#      that emitted it, and last a download whose catalogue never comes (a
+#      server that accepts and stays silent) with the window closed while it
+#      runs, which must end the process at once with status 0.
+#   2. services-road-calls.jsonl, against the development services
+#      (build/bin/orlix-devservices on free ports, the sample game with
+#      tests/windows/game_recorder.exe as its Orlix.exe, a newer launcher
+#      published on the update host): check_version, a refused and a good
+#      login with the demo account, download_update of the base and then of
+#      the patches with every update_progress event in order, launch_game,
+#      whose game must get a launcher token the account service redeems, and
+#      plugin:updater|check finding the newer launcher.
 #   scripts/windows-host-road.sh
 # Runs under xvfb-run (Wine needs a display for the window) in the prefix the
 # windows preset keeps for window-making programs, build/windows/gui-wineprefix
@@ -22,14 +31,20 @@ out=build/windows
 if [ ! -f "$out/CMakeCache.txt" ]; then
   ORLIX_WINDOWS_PREFIX=$(scripts/windows-libs.sh | tail -n 1) cmake --preset windows >/dev/null
 fi
-nice cmake --build --preset windows --target Launcher webview2_standin >/dev/null
+nice cmake --build --preset windows --target Launcher webview2_standin game_recorder >/dev/null
+# The development services run on this side, from the default build.
+if [ ! -f build/CMakeCache.txt ]; then
+  cmake --preset default >/dev/null
+fi
+nice cmake --build build --target orlix-devservices >/dev/null
 
 road="$out/host-road"
 rm -rf "$road"
 mkdir -p "$road"
 cp "$out/bin/Launcher.exe" "$road/"
 cp "$out/tests/webview2-standin/WebView2Loader.dll" "$road/"
-cp "$here/road-calls.jsonl" "$road/calls.jsonl"
+# The install directories the calls name, under the prefix's drive C:.
+rm -rf "$out/gui-wineprefix/drive_c/orlix-host-road"
 # The page the launcher carries: the front end's build when there is a front end.
 if [ -f ui/package.json ]; then page_dir=ui/dist; else page_dir=tests/host/page; fi
 
@@ -40,9 +55,32 @@ on_drive_z() {
   echo "Z:${path//\//\\}"
 }
 
-# The content store of the road: takes connections and never answers.
+pids=()
+trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
+
+failed=0
+# Plays the road NAME: Launcher.exe with the calls of $here/NAME-calls.jsonl
+# (road-calls.jsonl for the road "road") and the environment given as
+# NAME=VALUE arguments; its record must match $here/NAME-expected.txt,
+# compared with the options CHECK_OPTIONS of check_record.py.
+play() {
+  local name=$1 check_options=$2 status=0 started=$SECONDS
+  shift 2
+  local dir="$road/$name"
+  mkdir -p "$dir"
+  env "$@" \
+    ORLIX_STANDIN_RECORD="$(on_drive_z "$dir/record.txt")" \
+    ORLIX_STANDIN_CALLS="$(on_drive_z "$here/$name-calls.jsonl")" \
+    ORLIX_STANDIN_PAGE_DIR="$(on_drive_z "$page_dir")" \
+    ORLIX_TEST_NO_MESSAGE_BOX=1 \
+    timeout 180 tests/windows/wine-gui-run.sh "$PWD/$out/gui-wineprefix" "$road/Launcher.exe" >"$dir/stdout" 2>"$dir/stderr" || status=$?
+  echo "$name: Launcher.exe ran $((SECONDS - started)) s, status $status"
+  python3 "$here/check_record.py" $check_options "$dir/record.txt" "$here/$name-expected.txt" "$status" "$dir/stderr" || failed=1
+}
+
+# Road 1. The content store: takes connections and never answers.
 python3 -c '
-import socket, sys
+import socket
 s = socket.socket()
 s.bind(("127.0.0.1", 0))
 s.listen()
@@ -51,42 +89,74 @@ held = []
 while True:
     held.append(s.accept()[0])
 ' >"$road/silent-port" &
-silent=$!
-trap 'kill "$silent" 2>/dev/null || true' EXIT
+pids+=($!)
 for _ in $(seq 50); do [ -s "$road/silent-port" ] && break; sleep 0.1; done
+play road "" ORLIX_CONTENT_URL="https://127.0.0.1:$(cat "$road/silent-port")"
 
-status=0
-started=$SECONDS
-ORLIX_CONTENT_URL="https://127.0.0.1:$(cat "$road/silent-port")" \
-ORLIX_STANDIN_RECORD=$(on_drive_z "$road/record.txt") \
-ORLIX_STANDIN_CALLS=$(on_drive_z "$road/calls.jsonl") \
-ORLIX_STANDIN_PAGE_DIR=$(on_drive_z "$page_dir") \
-ORLIX_TEST_NO_MESSAGE_BOX=1 \
-  timeout 180 tests/windows/wine-gui-run.sh "$PWD/$out/gui-wineprefix" "$road/Launcher.exe" >"$road/stdout" 2>"$road/stderr" || status=$?
-echo "Launcher.exe ran $((SECONDS - started)) s, status $status"
+# Road 2. The development services with the sample game, whose Orlix.exe is
+# the recording stand-in game, and a newer launcher on the update host.
+services="$road/services"
+mkdir -p "$services"
+python3 tools/sample-game/make_sample_game.py "$services/content" --pad-kib 256 \
+  --game-exe "$out/bin/game_recorder.exe" >/dev/null
+build/bin/orlix-devservices --data-dir "$services/data" --content "$services/content" --update "$services/update" \
+  --account-port 0 --content-port 0 --update-port 0 --quiet >"$services/output" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do grep -q "Press Ctrl-C to stop." "$services/output" && break; sleep 0.1; done
+if ! grep -q "Press Ctrl-C to stop." "$services/output"; then
+  echo "FAILED: orlix-devservices did not come up:"
+  cat "$services/output"
+  exit 1
+fi
+service_setting() { sed -n "s/^ *export $1=//p" "$services/output"; }
+mkdir -p "$services/update/packages"
+cp "$out/bin/game_recorder.exe" "$services/update/packages/Launcher-9.0.0.exe"
+python3 tools/signing/sign_update.py --package "$services/update/packages/Launcher-9.0.0.exe" --version 9.0.0 \
+  --url "$(service_setting ORLIX_UPDATE_URL | sed 's|/update.json$||')/packages/Launcher-9.0.0.exe" \
+  --platform windows-x86_64 --manifest "$services/update/update.json" --notes "host road" >/dev/null
+game_record="$services/game-record.txt"
+play services-road --split-batches \
+  ORLIX_CA_FILE="$(on_drive_z "$(service_setting ORLIX_CA_FILE)")" \
+  ORLIX_ACCOUNT_URL="$(service_setting ORLIX_ACCOUNT_URL)" \
+  ORLIX_CONTENT_URL="$(service_setting ORLIX_CONTENT_URL)" \
+  ORLIX_UPDATE_URL="$(service_setting ORLIX_UPDATE_URL)" \
+  ORLIX_GAME_RECORD="$(on_drive_z "$game_record")"
 
-python3 - "$road/record.txt" "$here/road-expected.txt" "$status" "$road/stderr" <<'PY'
-import re, sys
-record_path, expected_path, status, stderr_path = sys.argv[1:]
-try:
-    record = open(record_path, encoding="utf-8").read().splitlines()
-except FileNotFoundError:
-    record = []
-expected = [l for l in open(expected_path, encoding="utf-8").read().splitlines() if l and not l.startswith("#")]
+# What the game got: a launcher token the account service takes once for the
+# demo account (never printed), in the install directory the calls named.
+python3 - "$game_record" "$(service_setting ORLIX_ACCOUNT_URL)" "$(service_setting ORLIX_CA_FILE)" \
+  "$out/gui-wineprefix/drive_c/orlix-host-road/services-game" <<'PY' || failed=1
+import json, ssl, sys, urllib.error, urllib.request
+from pathlib import Path
+record_path, account_url, ca_file, install_dir = sys.argv[1:]
 failures = []
-if status != "0":
-    failures.append(f"Launcher.exe ended with status {status}, expected 0 (the stand-in closes the window)")
-for i in range(max(len(record), len(expected))):
-    got = record[i] if i < len(record) else "<nothing>"
-    want = expected[i] if i < len(expected) else "<nothing>"
-    if i < len(expected) and i < len(record) and re.fullmatch(want, got):
-        print(f"ok: {got}")
-        continue
-    failures.append(f"line {i + 1}\n  got:      {got}\n  expected: {want}")
-for f in failures:
-    print("FAILED: " + f)
-if failures:
-    print("--- launcher's stderr:")
-    print(open(stderr_path, encoding="utf-8", errors="replace").read())
+try:
+    token, game_dir = open(record_path, encoding="utf-8").read().splitlines()[:2]
+except (FileNotFoundError, ValueError):
+    token, game_dir = "", ""
+    failures.append("the game left no record")
+if game_dir and game_dir.lower() != "c:\\orlix-host-road\\services-game":
+    failures.append("the game ran from " + game_dir)
+if token:
+    request = urllib.request.Request(account_url + "/auth/redeem-launcher-token", method="POST",
+                                     data=json.dumps({"token": token}).encode(),
+                                     headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(request, context=ssl.create_default_context(cafile=ca_file), timeout=30) as answer:
+            redeemed = json.load(answer)
+    except urllib.error.HTTPError as error:
+        redeemed = {"status": error.code}
+    if redeemed != {"valid": True, "username": "demo@orlix.dev"}:
+        failures.append(f"the game's token was not redeemed for the demo account: {redeemed}")
+elif not failures:
+    failures.append("the game got an empty token")
+version = Path(install_dir, "version.txt")
+if not version.exists() or version.read_text() != "1.2.0":
+    failures.append("version.txt of the install is not 1.2.0")
+for failure in failures:
+    print("FAILED: " + failure)
+if not failures:
+    print("ok: the game got a launcher token the account service redeems for the demo account; install at 1.2.0")
 sys.exit(1 if failures else 0)
 PY
+exit $failed

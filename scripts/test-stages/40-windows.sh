@@ -5,8 +5,8 @@
 #   - unit_tests.exe and windows_tests.exe (the Windows layer, the launcher's
 #     resources), through CTest and cmake/wine-run.sh, and Launcher.exe
 #     without a WebView2 runtime;
-#   - Launcher.exe's WebView2 host on the road of scripts/windows-host-road.sh,
-#     with the stand-in runtime;
+#   - Launcher.exe's WebView2 host on the roads of scripts/windows-host-road.sh,
+#     with the stand-in runtime, the second against the development services;
 #   - the black-box cases of orlix-invoke once more with orlix-invoke.exe as the
 #     subject, driven by the Linux integration_tests (CTest label wine) against
 #     HTTPS test servers on this side of 127.0.0.1.

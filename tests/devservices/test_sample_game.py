@@ -78,6 +78,18 @@ class SampleGameTest(unittest.TestCase):
         listed = set((install / "manifest.txt").read_text().split())
         self.assertEqual(listed, set(v120) - {"manifest.txt"})
 
+    def test_game_exe_is_the_game_of_every_version_and_patches_leave_it(self):
+        program = self.root / "game.exe"
+        program.write_bytes(b"MZ a stand-in program")
+        content = make_sample_game(self.root / "with-exe", "--pad-kib", "16", "--game-exe", str(program))
+        install = self.root / "install"
+        for name in ("1.0.0.base.zip", "1.1.0.patch.zip", "1.2.0.patch.zip"):
+            with zipfile.ZipFile(content / "windows" / name) as archive:
+                carries = "Orlix.exe" in archive.namelist()
+            self.assertEqual(carries, name.endswith("base.zip"), name)
+            apply_archive(install, content / "windows" / name)
+            self.assertEqual((install / "Orlix.exe").read_bytes(), program.read_bytes(), name)
+
     def test_output_is_reproducible(self):
         again = make_sample_game(self.root / "again", "--pad-kib", "16")
         for name in ("1.0.0.base.zip", "1.1.0.patch.zip", "1.2.0.patch.zip"):

@@ -16,6 +16,9 @@ records the launch token it read and the time it started.
                         archive, so installing it fails its CRC check
   --pad-kib N           size of the incompressible core pack in the base
                         archive (default 1024), to make downloads take a while
+  --game-exe FILE       Orlix.exe is this program in every version instead of
+                        the shell script (a Windows stand-in game for tests
+                        under Wine); patches then leave it as it is
 """
 
 import argparse
@@ -57,10 +60,11 @@ def text_block(title, lines):
     return ("\n".join(f"{title} line {i}: the quick brown fox jumps over the lazy dog" for i in range(lines)) + "\n").encode()
 
 
-def game_files(version, pad_kib):
+def game_files(version, pad_kib, game_exe=None):
     """The complete file set of each version: path -> (bytes, method)."""
+    game = game_exe if game_exe is not None else GAME_SCRIPT.format(version=version).encode()
     files = {
-        "Orlix.exe": (GAME_SCRIPT.format(version=version).encode(), DEFLATE),
+        "Orlix.exe": (game, DEFLATE),
         "data/core.pak": (noise(1, pad_kib * 1024), STORED),
         "data/textures.pak": (text_block("texture", 4000), DEFLATE),
         "data/audio.pak": (text_block("audio", 3000), BZIP2),
@@ -82,7 +86,7 @@ def game_files(version, pad_kib):
         files["data/dlc/expansion.pak"] = (noise(4, 48 * 1024), STORED)       # added
         files["data/textures.pak"] = (text_block("texture-hd", 4200), DEFLATE)  # changed
         files["readme.txt"] = (b"Orlix 1.2.0\n", STORED)
-    files["Orlix.exe"] = (GAME_SCRIPT.format(version=version).encode(), DEFLATE)
+    files["Orlix.exe"] = (game, DEFLATE)
     return files
 
 
@@ -138,11 +142,13 @@ def main():
     parser.add_argument("out_dir", type=Path)
     parser.add_argument("--corrupt", metavar="VERSION", choices=["1.0.0", "1.1.0", "1.2.0"])
     parser.add_argument("--pad-kib", type=int, default=1024)
+    parser.add_argument("--game-exe", type=Path)
     args = parser.parse_args()
+    game_exe = args.game_exe.read_bytes() if args.game_exe else None
 
     out = args.out_dir
     (out / "windows").mkdir(parents=True, exist_ok=True)
-    versions = {v: game_files(v, args.pad_kib) for v in ("1.0.0", "1.1.0", "1.2.0")}
+    versions = {v: game_files(v, args.pad_kib, game_exe) for v in ("1.0.0", "1.1.0", "1.2.0")}
 
     archives = {
         "1.0.0.base.zip": (versions["1.0.0"], versions["1.0.0"]),

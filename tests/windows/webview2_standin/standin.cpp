@@ -12,8 +12,13 @@
 //      {"cmd":…,"args":…} a line) one at a time as the page's bridge does, each
 //      once the answer to the one before has come, and records every message
 //      the host posts back. A last line "close" closes the window as soon as
-//      the call before it has sent an event, while it still runs.
-// The record goes to ORLIX_STANDIN_RECORD, one line per fact.
+//      the call before it has sent an event, while it still runs. A line
+//      "await-file NAME" waits (up to a minute, the page's message loop
+//      running) for the file named by the environment variable NAME, as a
+//      page would wait for the game it launched. "{{token}}" in a call stands
+//      for the last "token" the host answered with (the session of a login).
+// The record goes to ORLIX_STANDIN_RECORD, one line per fact; every "token"
+// the host posts is recorded as "<masked>", so no secret reaches the record.
 //
 // Like the real runtime, it raises every completion and event on the thread
 // that created the environment, from that thread's message loop and never
@@ -25,6 +30,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -110,15 +116,18 @@ void make_post_target() {
     post_target = CreateWindowExW(0, description.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, description.hInstance, nullptr);
 }
 
-// IUnknown for one stand-in object answering one interface (and IUnknown).
+// IUnknown for one stand-in object answering one interface, or the versions
+// of one interface its stub extends (and IUnknown).
 template <class Stub>
 class Object : public Stub {
 public:
-    explicit Object(REFIID iid) : m_iid(iid) {}
+    explicit Object(REFIID iid) : m_iids{iid} {}
+    explicit Object(std::vector<IID> iids) : m_iids(std::move(iids)) {}
     virtual ~Object() = default;
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
-        if (IsEqualIID(iid, m_iid) || IsEqualIID(iid, IID_IUnknown)) {
+        const bool answered = std::any_of(m_iids.begin(), m_iids.end(), [&](const IID& own) { return IsEqualIID(iid, own); });
+        if (answered || IsEqualIID(iid, IID_IUnknown)) {
             *out = static_cast<Stub*>(this);
             this->AddRef();
             return S_OK;
@@ -135,7 +144,7 @@ public:
 
 private:
     std::atomic<ULONG> m_references{1};
-    IID m_iid;
+    std::vector<IID> m_iids;
 };
 
 template <class T>
@@ -338,9 +347,15 @@ constexpr const char* origin = "http://orlix.localhost";
 constexpr const char* document = "5a4d";  // the scripted page's document text
 constexpr const char* foreign = "https://example.invalid";
 
-class View final : public Object<Stub_ICoreWebView2> {
+// The view answers ICoreWebView2 up to ICoreWebView2_14, whose
+// ServerCertificateErrorDetected the host needs when ORLIX_CA_FILE is set.
+class View final : public Object<Stub_ICoreWebView2_14> {
 public:
-    explicit View(HWND parent) : Object(IID_ICoreWebView2), m_parent(parent) {}
+    explicit View(HWND parent)
+        : Object({IID_ICoreWebView2, IID_ICoreWebView2_2, IID_ICoreWebView2_3, IID_ICoreWebView2_4, IID_ICoreWebView2_5,
+                  IID_ICoreWebView2_6, IID_ICoreWebView2_7, IID_ICoreWebView2_8, IID_ICoreWebView2_9, IID_ICoreWebView2_10,
+                  IID_ICoreWebView2_11, IID_ICoreWebView2_12, IID_ICoreWebView2_13, IID_ICoreWebView2_14}),
+          m_parent(parent) {}
 
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
         check_thread("get_Settings");
@@ -376,6 +391,12 @@ public:
         check_thread("add_NewWindowRequested");
         return m_new_window.add(handler, token);
     }
+    HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler,
+                                                                 EventRegistrationToken* token) override {
+        check_thread("add_ServerCertificateErrorDetected");
+        record().line("server certificate errors handled");
+        return m_certificate_errors.add(handler, token);
+    }
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
         check_thread("AddScriptToExecuteOnDocumentCreated");
@@ -409,7 +430,9 @@ public:
     HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
         check_thread("PostWebMessageAsJson");
         const std::string text = utf8(json);
-        record().line("posted " + text);
+        std::smatch token;
+        if (std::regex_search(text, token, token_member)) m_token = token[1].str();
+        record().line("posted " + std::regex_replace(text, token_member, R"("token":"<masked>")"));
         if (m_close_on_event && text.find("\"batch\":") != std::string::npos) {
             m_close_on_event = false;
             record().line("closing the window while call " + std::to_string(m_waiting_for) + " runs");
@@ -516,13 +539,16 @@ private:
         return bytes.str();
     }
 
+    static inline const std::regex token_member{R"re("token":"([^"\\]*)")re"};
+
     static std::vector<std::string> read_calls() {
         std::vector<std::string> calls;
         std::ifstream in(wide(environment("ORLIX_STANDIN_CALLS")).c_str(), std::ios::binary);
         std::string line;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if ((line.size() > 1 && line.front() == '{') || line == "close") calls.push_back(line);
+            if ((line.size() > 1 && line.front() == '{') || line == "close" || line.starts_with("await-file "))
+                calls.push_back(line);
         }
         return calls;
     }
@@ -547,10 +573,35 @@ private:
             return;
         }
         const std::string& call = m_calls[m_next++];
+        if (call.starts_with("await-file ")) {
+            const std::string name = call.substr(std::string("await-file ").size());
+            m_waiting_for = 0;
+            return await_file(name, wide(environment(name.c_str())), GetTickCount64() + 60000);
+        }
         m_waiting_for = m_next;
         record().line("call " + std::to_string(m_next) + " " + call);
         m_close_on_event = m_next < m_calls.size() && m_calls[m_next] == "close";
-        send(m_source, m_next, call);
+        send(m_source, m_next, std::regex_replace(call, std::regex(R"(\{\{token\}\})"), m_token));
+    }
+
+    // Polls for `path` from the message loop, so the host goes on running.
+    void await_file(const std::string& name, const std::wstring& path, ULONGLONG deadline) {
+        const bool there = !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (there || GetTickCount64() > deadline) {
+            record().line("file of " + name + (there ? " appeared" : " never appeared"));
+            AddRef();
+            later([this] {
+                next_call();
+                Release();
+            });
+            return;
+        }
+        Sleep(50);
+        AddRef();
+        later([this, name, path, deadline] {
+            await_file(name, path, deadline);
+            Release();
+        });
     }
 
     // Step 2: what the host must refuse.
@@ -585,11 +636,13 @@ private:
     std::size_t m_next = 0;
     std::uint64_t m_waiting_for = 0;
     bool m_close_on_event = false;
+    std::string m_token;
     Handlers<ICoreWebView2WebResourceRequestedEventHandler> m_resources;
     Handlers<ICoreWebView2WebMessageReceivedEventHandler> m_messages;
     Handlers<ICoreWebView2ContentLoadingEventHandler> m_content_loading;
     Handlers<ICoreWebView2NavigationStartingEventHandler> m_navigation;
     Handlers<ICoreWebView2NewWindowRequestedEventHandler> m_new_window;
+    Handlers<ICoreWebView2ServerCertificateErrorDetectedEventHandler> m_certificate_errors;
 };
 
 class Controller final : public Object<Stub_ICoreWebView2Controller> {
