@@ -393,7 +393,7 @@ TEST(DownloadUpdate, ThroughInvokeIntoALongInstallPath) {
     for (int level = 0; test::subject_path(install_dir).size() <= 300; ++level) {
         install_dir /= "Player profile folder " + std::to_string(level) + std::string(30, 'x');
     }
-    const std::map<std::string, std::string> environment{{"ORLIX_CONTENT_URL", test::subject_url(store.url())},
+    const std::map<std::string, std::string> environment{{"ORLIX_CONTENT_URL", store.url()},
                                                          {"ORLIX_CA_FILE", test::subject_path(store.server().ca_file())}};
     const std::string args = json{{"installDir", test::subject_path(install_dir)}}.dump();
     for (int run = 1; run <= 2; ++run) {
