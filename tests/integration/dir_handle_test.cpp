@@ -8,6 +8,7 @@
 #include <map>
 
 #include "support/temp_dir.hpp"
+#include "support/tree_snapshot.hpp"
 
 namespace orlix::platform {
 namespace {
@@ -15,24 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::read_file;
 using test::TempDir;
+using test::snapshot_tree;
 using test::write_file;
-
-// Every name below `dir` with its content ("<dir>" for a directory, "-> target"
-// for a link), to show that nothing there changed.
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-    std::map<std::string, std::string> seen;
-    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = fs::relative(it->path(), dir).generic_string();
-        if (it->is_symlink()) {
-            seen[name] = "-> " + fs::read_symlink(it->path()).string();
-        } else if (it->is_directory()) {
-            seen[name] = "<dir>";
-        } else {
-            seen[name] = read_file(it->path());
-        }
-    }
-    return seen;
-}
 
 // A directory outside the tree that links lead to: a file, a directory, and a
 // name that does not exist (a write through a link to it would create it).
@@ -46,9 +31,9 @@ struct Outside {
     Outside() {
         write_file(file, "the player's own");
         write_file(folder / "inside.txt", "also the player's");
-        before = snapshot(dir.path());
+        before = snapshot_tree(dir.path());
     }
-    bool unchanged() const { return snapshot(dir.path()) == before; }
+    bool unchanged() const { return snapshot_tree(dir.path()) == before; }
 };
 
 Result<OutputFile> write_through(const DirHandle& dir, const fs::path& name, std::string_view text) {

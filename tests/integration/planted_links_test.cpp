@@ -8,6 +8,7 @@
 #include "commands/updater/update_run.hpp"
 #include "support/content_store.hpp"
 #include "support/temp_dir.hpp"
+#include "support/tree_snapshot.hpp"
 #include "support/zip_maker.hpp"
 
 namespace orlix::updater {
@@ -18,23 +19,9 @@ using nlohmann::json;
 using test::ContentStore;
 using test::RecordingEventSink;
 using test::TempDir;
+using test::snapshot_tree;
 using test::read_file;
 using test::write_file;
-
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-    std::map<std::string, std::string> seen;
-    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = fs::relative(it->path(), dir).generic_string();
-        if (it->is_symlink()) {
-            seen[name] = "-> " + fs::read_symlink(it->path()).string();
-        } else if (it->is_directory()) {
-            seen[name] = "<dir>";
-        } else {
-            seen[name] = read_file(it->path());
-        }
-    }
-    return seen;
-}
 
 enum class LinkTo { OutsideFile, OutsideDirectory, MissingOutside };
 
@@ -116,11 +103,11 @@ TEST(PlantedLinks, NothingOutsideChangesWhereverALinkIsPlanted) {
             const std::string what = std::string(path.planted) + " as a link to " + label(kind);
             PlantedRun setup;
             setup.plant(path.planted, kind);
-            const auto outside_before = snapshot(setup.outside);
+            const auto outside_before = snapshot_tree(setup.outside);
 
             const Status outcome = setup.run();
 
-            EXPECT_EQ(snapshot(setup.outside), outside_before) << what;
+            EXPECT_EQ(snapshot_tree(setup.outside), outside_before) << what;
             EXPECT_FALSE(fs::exists(fs::symlink_status(setup.outside / "missing"))) << what;
             const fs::path planted = setup.game / path.planted;
             if (path.outcome == Outcome::Refused) {
@@ -150,11 +137,11 @@ TEST(PlantedLinks, ADirectoryEntryThatIsALinkIsRefused) {
                                                   {{"name", "saves/"}},
                                               })));
     setup.plant("saves", LinkTo::OutsideDirectory);
-    const auto outside_before = snapshot(setup.outside);
+    const auto outside_before = snapshot_tree(setup.outside);
     const Status outcome = setup.run();
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error(), "The install directory holds a link at \"saves\"; the update does not write through links.");
-    EXPECT_EQ(snapshot(setup.outside), outside_before);
+    EXPECT_EQ(snapshot_tree(setup.outside), outside_before);
     EXPECT_EQ(read_file(setup.game / "Orlix.exe"), "game 1.0.0") << "entries before it stay written";
 }
 
@@ -165,12 +152,12 @@ TEST(PlantedLinks, ALinkDeeperDownIsRefusedWithItsPath) {
                                               })));
     fs::create_directories(setup.game / "data");
     setup.plant("data/maps", LinkTo::OutsideDirectory);
-    const auto outside_before = snapshot(setup.outside);
+    const auto outside_before = snapshot_tree(setup.outside);
     const Status outcome = setup.run();
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error(),
               "The install directory holds a link at \"data/maps\"; the update does not write through links.");
-    EXPECT_EQ(snapshot(setup.outside), outside_before);
+    EXPECT_EQ(snapshot_tree(setup.outside), outside_before);
 }
 
 }  // namespace
