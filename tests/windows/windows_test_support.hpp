@@ -32,16 +32,22 @@ class ScratchDir {
 public:
     explicit ScratchDir(const std::wstring& name) {
         m_path = std::filesystem::temp_directory_path() / (L"orlix-test-" + name + L"-" + std::to_wstring(GetCurrentProcessId()));
-        std::filesystem::remove_all(m_path);
+        // An earlier run may have left one behind (process ids repeat, and a
+        // tree deeper than MAX_PATH may not go): it is reused as it stands.
+        remove();
         std::filesystem::create_directories(m_path);
     }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
+    ~ScratchDir() { remove(); }
     const std::filesystem::path& path() const { return m_path; }
 
 private:
+    // Through the extended-length form, as far as the runtime's remove_all
+    // takes it; some tests build trees deeper than MAX_PATH below it.
+    void remove() const {
+        std::error_code ignored;
+        std::filesystem::remove_all(L"\\\\?\\" + m_path.native(), ignored);
+    }
+
     std::filesystem::path m_path;
 };
 
