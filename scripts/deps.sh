@@ -20,6 +20,8 @@ packages=(
   g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev
   # Windows libraries built from Debian's source packages (scripts/windows-libs.sh)
   dpkg-dev make nasm autoconf automake libtool
+  # the Windows installer (makensis)
+  nsis
   # fixtures and peer tools for benchmarks
   7zip unzip zip libarchive-tools nginx-light python3 curl procps time openssl
   # browser for front-end layout tests

@@ -16,8 +16,11 @@
 //      "await-file NAME" waits (up to a minute, the page's message loop
 //      running) for the file named by the environment variable NAME, as a
 //      page would wait for the game it launched. "{{token}}" in a call stands
-//      for the last "token" the host answered with (the session of a login).
-// The record goes to ORLIX_STANDIN_RECORD, one line per fact; every "token"
+//      for the last "token" the host answered with (the session of a login),
+//      "{{rid}}" for the last "rid" (an update's handle), "{{answer}}" for the
+//      last answer that was a plain number or text (a package's handle).
+// The record goes to ORLIX_STANDIN_RECORD, one line per fact, the first the
+// launcher's command-line arguments; every "token"
 // the host posts is recorded as "<masked>", so no secret reaches the record.
 //
 // Like the real runtime, it raises every completion and event on the thread
@@ -68,22 +71,35 @@ std::string environment(const char* name) {
     return value ? value : "";
 }
 
-// The record, kept in memory and written when the page is done.
+// The record, appended to line by line: a launcher that ends its own process
+// (the install of its update) keeps what it did up to then, and the launcher
+// an installer starts again adds its own run after it.
 class Record {
 public:
-    void line(const std::string& text) { m_lines.push_back(text); }
-    void write() const {
-        std::ofstream out(wide(environment("ORLIX_STANDIN_RECORD")).c_str(), std::ios::binary);
-        for (const auto& l : m_lines) out << l << "\n";
+    void line(const std::string& text) {
+        std::ofstream out(wide(environment("ORLIX_STANDIN_RECORD")).c_str(), std::ios::binary | std::ios::app);
+        out << text << "\n";
     }
-
-private:
-    std::vector<std::string> m_lines;
 };
 
 Record& record() {
     static Record instance;
     return instance;
+}
+
+// The launcher's command line after its program path, as the process got it.
+std::string launcher_arguments() {
+    const std::wstring line = GetCommandLineW();
+    std::size_t at = 0;
+    if (!line.empty() && line[0] == L'"') {
+        at = line.find(L'"', 1);
+        at = at == std::wstring::npos ? line.size() : at + 1;
+    } else {
+        at = line.find_first_of(L" \t");
+        if (at == std::wstring::npos) at = line.size();
+    }
+    at = line.find_first_not_of(L" \t", at);
+    return at == std::wstring::npos ? "" : utf8(line.substr(at).c_str());
 }
 
 DWORD ui_thread = 0;
@@ -432,6 +448,9 @@ public:
         const std::string text = utf8(json);
         std::smatch token;
         if (std::regex_search(text, token, token_member)) m_token = token[1].str();
+        std::smatch found;
+        if (std::regex_search(text, found, rid_member)) m_rid = found[1].str();
+        if (std::regex_search(text, found, plain_answer)) m_answer = found[1].str();
         record().line("posted " + std::regex_replace(text, token_member, R"("token":"<masked>")"));
         if (m_close_on_event && text.find("\"batch\":") != std::string::npos) {
             m_close_on_event = false;
@@ -540,6 +559,9 @@ private:
     }
 
     static inline const std::regex token_member{R"re("token":"([^"\\]*)")re"};
+    static inline const std::regex rid_member{R"re("rid":(\d+))re"};
+    // An answer that is a number, a word or a string without quotes in it.
+    static inline const std::regex plain_answer{R"re("reply":\d+,"ok":("[^"\\]*"|[-\w.]+)\})re"};
 
     static std::vector<std::string> read_calls() {
         std::vector<std::string> calls;
@@ -581,7 +603,10 @@ private:
         m_waiting_for = m_next;
         record().line("call " + std::to_string(m_next) + " " + call);
         m_close_on_event = m_next < m_calls.size() && m_calls[m_next] == "close";
-        send(m_source, m_next, std::regex_replace(call, std::regex(R"(\{\{token\}\})"), m_token));
+        std::string sent = std::regex_replace(call, std::regex(R"(\{\{token\}\})"), m_token);
+        sent = std::regex_replace(sent, std::regex(R"(\{\{rid\}\})"), m_rid);
+        sent = std::regex_replace(sent, std::regex(R"(\{\{answer\}\})"), m_answer);
+        send(m_source, m_next, sent);
     }
 
     // Polls for `path` from the message loop, so the host goes on running.
@@ -625,7 +650,6 @@ private:
     }
 
     void finish() {
-        record().write();
         PostMessageW(m_parent, WM_CLOSE, 0, 0);
     }
 
@@ -637,6 +661,8 @@ private:
     std::uint64_t m_waiting_for = 0;
     bool m_close_on_event = false;
     std::string m_token;
+    std::string m_rid = "null";
+    std::string m_answer = "null";
     Handlers<ICoreWebView2WebResourceRequestedEventHandler> m_resources;
     Handlers<ICoreWebView2WebMessageReceivedEventHandler> m_messages;
     Handlers<ICoreWebView2ContentLoadingEventHandler> m_content_loading;
@@ -703,6 +729,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
     if (!handler) return E_POINTER;
     ui_thread = GetCurrentThreadId();
     make_post_target();
+    record().line("arguments: " + launcher_arguments());
     const std::string folder = utf8(user_data_folder);
     const std::string expected_end = "\\com.orlix.launcher";
     record().line(std::string("user data folder under local app data: ") +

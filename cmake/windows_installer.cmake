@@ -1,0 +1,37 @@
+# The target `installer`: build/windows/Orlix-Launcher-setup-<version>.exe,
+# the player's per-user installer of Launcher.exe and the WebView2 loader
+# (packaging/windows/launcher-installer.nsi, compiled by makensis from
+# Debian's nsis package). Not part of `all`: only packaging needs makensis.
+
+find_program(MAKENSIS makensis)
+# The loader the installer ships: the genuine one; tests that run the
+# installed launcher under Wine ship the stand-in runtime's instead.
+set(ORLIX_INSTALLER_WEBVIEW2_LOADER "${ORLIX_WEBVIEW2_LOADER}" CACHE FILEPATH
+    "The WebView2Loader.dll that the installer puts beside Launcher.exe")
+
+string(REGEX MATCH "^([0-9]+)\\.([0-9]+)\\.([0-9]+)" numbers "${ORLIX_VERSION}")
+set(installer_version_numbers "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}.0")
+set(installer_script ${CMAKE_SOURCE_DIR}/packaging/windows/launcher-installer.nsi)
+set(installer_icon ${CMAKE_SOURCE_DIR}/src/resources/windows/orlix.ico)
+set(installer_output ${CMAKE_BINARY_DIR}/Orlix-Launcher-setup-${ORLIX_VERSION}.exe)
+
+if(MAKENSIS)
+  add_custom_command(
+    OUTPUT ${installer_output}
+    COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8
+            -DVERSION=${ORLIX_VERSION}
+            -DVERSION_NUMBERS=${installer_version_numbers}
+            -DLAUNCHER_EXE=$<TARGET_FILE:Launcher>
+            -DLOADER_DLL=${ORLIX_INSTALLER_WEBVIEW2_LOADER}
+            -DICON=${installer_icon}
+            -DOUTFILE=${installer_output}
+            ${installer_script}
+    DEPENDS Launcher ${installer_script} ${installer_icon} ${ORLIX_INSTALLER_WEBVIEW2_LOADER}
+    COMMENT "Packing the Windows installer (makensis)"
+    VERBATIM)
+  add_custom_target(installer DEPENDS ${installer_output})
+else()
+  add_custom_target(installer
+    COMMAND ${CMAKE_COMMAND} -E echo "makensis is missing: install Debian's nsis package (scripts/deps.sh does)"
+    COMMAND ${CMAKE_COMMAND} -E false)
+endif()
