@@ -7,7 +7,7 @@ writes the update manifest, ready to put on the update host.
         [--secret-key FILE] [--public-key FILE] [--cmake-define NAME=VALUE ...]
 
 For each platform (both unless --platform narrows it) it configures a release
-build of its own, build/release/<platform>, with ORLIX_VERSION=VERSION and the
+build of its own, build/release-<platform>, with ORLIX_VERSION=VERSION and the
 public key compiled in, and builds the package:
   windows  Orlix-Launcher-setup-VERSION.exe (the installer) -> windows-x86_64-nsis
   linux    Orlix-Launcher-VERSION-amd64.deb, and the launcher's executable
@@ -53,7 +53,9 @@ def run(command, **options):
 
 
 def configure_and_build(preset, build_dir, version, public_key_text, defines, targets, env=None):
-    configure = ["cmake", "--preset", preset, "-B", build_dir, f"-DORLIX_VERSION={version}",
+    # A fresh cache each time: a setting of an earlier run (a test's stand-in
+    # WebView2 loader, other URLs) must never slip into a release.
+    configure = ["cmake", "--fresh", "--preset", preset, "-B", build_dir, f"-DORLIX_VERSION={version}",
                  "-DORLIX_BUILD_TESTS=OFF", f"-DORLIX_UPDATE_PUBKEY={public_key_text}"]
     configure += [f"-D{define}" for define in defines]
     run(configure, env=env, stdout=subprocess.DEVNULL)
@@ -64,7 +66,7 @@ def build_windows(version, public_key_text, defines, out):
     prefix = subprocess.run([str(ROOT / "scripts" / "windows-libs.sh")], check=True, cwd=ROOT,
                             stdout=subprocess.PIPE, text=True).stdout.strip().splitlines()[-1]
     env = dict(os.environ, ORLIX_WINDOWS_PREFIX=prefix)
-    build_dir = ROOT / "build" / "release" / "windows"
+    build_dir = ROOT / "build" / "release-windows"
     configure_and_build("windows", build_dir, version, public_key_text, defines, ["installer"], env)
     installer = out / f"Orlix-Launcher-setup-{version}.exe"
     shutil.copyfile(build_dir / installer.name, installer)
@@ -72,7 +74,7 @@ def build_windows(version, public_key_text, defines, out):
 
 
 def build_linux(version, public_key_text, defines, out):
-    build_dir = ROOT / "build" / "release" / "linux"
+    build_dir = ROOT / "build" / "release-linux"
     configure_and_build("default", build_dir, version, public_key_text, defines, ["Launcher"])
     run(["cpack", "-G", "DEB", "--config", build_dir / "CPackConfig.cmake", "-B", build_dir],
         stdout=subprocess.DEVNULL)
