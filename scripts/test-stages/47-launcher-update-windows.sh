@@ -58,6 +58,25 @@ service_setting() { sed -n "s/^ *export $1=//p" "$services/output"; }
 update_url=$(service_setting ORLIX_UPDATE_URL)
 packages_url="${update_url%/update.json}/packages"
 
+# What the release tool refuses before it builds anything.
+refused() {  # refused NAME EXPECTED-MESSAGE-PATTERN release.py-arguments...
+  local name=$1 pattern=$2 output status=0
+  shift 2
+  output=$(tools/release/release.py "$@" --out "$work/refused" 2>&1) || status=$?
+  if [ "$status" -ne 0 ] && grep -Eq "$pattern" <<<"$output" && [ ! -e "$work/refused" ]; then
+    echo "ok: release tool refuses $name"
+  else
+    echo "FAILED: release tool refuses $name (status $status)"
+    echo "$output" | tail -5
+    exit 1
+  fi
+}
+minisign -G -W -p "$work/other.pub" -s "$work/other.key" >/dev/null
+refused "a secret key of another pair" "does not sign for the public key" \
+  0.3.0 --base-url https://127.0.0.1/packages --public-key "$work/other.pub"
+refused "a version that is no semantic version" "not a semantic version" 0.3 --base-url https://127.0.0.1/packages
+refused "plain HTTP for the packages" "must be an https URL" 0.3.0 --base-url http://127.0.0.1/packages
+
 release() {  # release VERSION [release.py options]
   local version=$1
   shift

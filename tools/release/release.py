@@ -37,6 +37,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools" / "signing"))
@@ -86,6 +87,19 @@ def build_linux(version, public_key_text, defines, out):
     return {"linux-x86_64": executable}, [deb, executable]
 
 
+def check_key_pair(secret_key, public_key):
+    """Signs a probe with the secret key and verifies it with the public one,
+    before any build: a pair that does not belong together would publish an
+    update no launcher accepts."""
+    with tempfile.TemporaryDirectory() as scratch:
+        probe = pathlib.Path(scratch) / "key-pair-probe"
+        probe.write_bytes(b"orlix release key pair probe\n")
+        sign_update.sign(probe, secret_key, legacy=False)
+        verified = subprocess.run(["minisign", "-V", "-q", "-p", str(public_key), "-m", str(probe)],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return verified.returncode == 0
+
+
 def key_path(option, variable, default):
     if option:
         return pathlib.Path(option).resolve()
@@ -118,6 +132,8 @@ def main():
     for key in (secret_key, public_key):
         if not key.is_file():
             parser.error(f"no key file at {key}")
+    if not check_key_pair(secret_key, public_key):
+        parser.error(f"the secret key {secret_key} does not sign for the public key {public_key}")
     # The compiled-in key: the base64 text of the whole public-key file.
     public_key_text = base64.b64encode(public_key.read_bytes()).decode("ascii")
 
@@ -133,8 +149,6 @@ def main():
     signatures = {}
     for file in files:
         signatures[file] = sign_update.sign(file, secret_key, legacy=False)
-        # A secret key that does not belong to the compiled-in public key would
-        # publish an update no launcher accepts.
         run(["minisign", "-V", "-q", "-p", public_key, "-m", file])
 
     base_url = args.base_url.rstrip("/")
