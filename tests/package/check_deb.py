@@ -105,7 +105,8 @@ def check(deb, debian_version):
                    f"desktop-file-validate: {validated.stdout}{validated.stderr}")
             keys = desktop_entry(entry)
             for key, expected in (("Type", "Application"), ("Name", "Orlix Launcher"), ("Exec", "orlix-launcher"),
-                                  ("Icon", "orlix-launcher"), ("Categories", "Game;")):
+                                  ("Icon", "orlix-launcher"), ("Categories", "Game;"),
+                                  ("StartupWMClass", "com.orlix.launcher")):
                 expect(keys.get(key) == expected, f"desktop entry {key} is {keys.get(key)!r}, expected {expected!r}")
         for n in ICON_SIZES:
             icon = root / f"usr/share/icons/hicolor/{n}x{n}/apps/orlix-launcher.png"

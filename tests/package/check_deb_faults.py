@@ -92,6 +92,8 @@ CASES = [
     ("the launcher unstripped", replace_file("usr/bin/orlix-launcher", UNSTRIPPED), "the launcher is not stripped"),
     ("the desktop entry starts something else", edit_desktop_entry("Exec=orlix-launcher", "Exec=Launcher"),
      "desktop entry Exec is 'Launcher'"),
+    ("the desktop entry not matching the window", edit_desktop_entry("StartupWMClass=com.orlix.launcher\n", ""),
+     "desktop entry StartupWMClass is None"),
     ("the desktop entry invalid", edit_desktop_entry("Type=Application", "Type=Program"), "desktop-file-validate"),
 ]
 
