@@ -9,6 +9,7 @@
 #include "app/app.hpp"
 #include "app/plugins/listener_event_sink.hpp"
 #include "app/startup.hpp"
+#include "base/identity.hpp"
 #include "shell/gtk/main_window.hpp"
 #include "shell/gtk/page_bridge.hpp"
 #include "shell/gtk/system_host.hpp"
@@ -28,6 +29,9 @@ namespace {
 
 // Returns only when the shell cannot start.
 Status run_shell(const AppConfig& config, const AssetTable& assets, const std::vector<std::string>& page_scripts) {
+    // The window's class (X11) and application id (Wayland) name the desktop
+    // entry com.orlix.launcher.desktop, so a desktop puts the window under it.
+    g_set_prgname(std::string(identity::identifier).c_str());
     if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open display");
     const gtk::Automation automation = gtk::automation_from_environment();
     auto context = gtk::create_web_context(config, assets, automation);

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The Linux package: builds the launcher's .deb, checks what it declares and
+# holds, installs it with apt-get, starts the installed launcher under a
+# private Xvfb display and sees the sign-in screen, then removes it. The
+# package is removed however the stage ends.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+export PYTHONDONTWRITEBYTECODE=1
+
+sudo_cmd=""
+[ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+apt_get() { DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get -y -qq "$@"; }
+installed() { dpkg-query -W -f='${Status}' orlix-launcher 2>/dev/null | grep -q "install ok installed"; }
+
+echo "== Debian versions of launcher versions"
+cmake -P tests/package/debian_version_cases.cmake
+
+echo "== Building the package"
+cmake --preset default >/dev/null
+cmake --build build --target linux-package
+version=$(sed -n 's/^ORLIX_VERSION:STRING=//p' build/CMakeCache.txt)
+debian_version=$(cmake -DVERSION="$version" -P tests/package/debian_version_one.cmake 2>&1)
+deb="build/Orlix-Launcher-${version}-$(dpkg --print-architecture).deb"
+
+echo "== Checking $deb"
+python3 tests/package/check_deb.py "$deb" "$debian_version"
+python3 tests/package/check_deb_faults.py "$deb" "$debian_version"
+
+# A package left installed by an earlier run goes first, so what runs below
+# is this build's.
+remove_package() {
+  if installed; then
+    apt_get remove orlix-launcher >/dev/null
+  fi
+}
+remove_package
+trap remove_package EXIT
+
+echo "== Installing and starting the installed launcher"
+apt_get install "./$deb" >/dev/null
+installed
+[ "$(dpkg-query -W -f='${Version}' orlix-launcher)" = "$debian_version" ]
+python3 tests/package/installed_launcher.py
+
+echo "== Removing the package"
+apt_get remove orlix-launcher >/dev/null
+if installed || [ -e /usr/bin/orlix-launcher ] || [ -e /usr/share/applications/com.orlix.launcher.desktop ]; then
+  echo "FAILED: orlix-launcher is still installed after apt-get remove" >&2
+  exit 1
+fi
+echo "Linux package: $deb ($(stat -c %s "$deb") bytes) installed, started, removed"
