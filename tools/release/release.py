@@ -76,9 +76,7 @@ def build_windows(version, public_key_text, defines, out):
 
 def build_linux(version, public_key_text, defines, out):
     build_dir = ROOT / "build" / "release-linux"
-    configure_and_build("default", build_dir, version, public_key_text, defines, ["Launcher"])
-    run(["cpack", "-G", "DEB", "--config", build_dir / "CPackConfig.cmake", "-B", build_dir],
-        stdout=subprocess.DEVNULL)
+    configure_and_build("default", build_dir, version, public_key_text, defines, ["linux-package"])
     deb = out / f"Orlix-Launcher-{version}-amd64.deb"
     shutil.copyfile(build_dir / deb.name, deb)
     # The launcher replaces its own executable with this one; debug data stays here.
