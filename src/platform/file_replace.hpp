@@ -15,4 +15,9 @@ namespace orlix::platform {
 // "<system message> (os error <n>)".
 Status replace_file_atomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
+// Linux: true when this process may replace `target` that way, that is, may
+// write the directory holding it. A file a package manager installed into a
+// system directory is not for a user's process to replace.
+bool can_replace_file(const std::filesystem::path& target);
+
 }  // namespace orlix::platform

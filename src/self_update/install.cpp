@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_replace.hpp"
 #include "platform/own_process.hpp"
 #include "platform/shell_open.hpp"
 #include "self_update/executable_install.hpp"
@@ -28,12 +29,19 @@ Status install_update(const UpdateOffer& offer, std::span<const std::uint8_t> pa
     platform::exit_process(0);
 }
 
+bool can_install_updates() { return true; }
+
 #else
 
 Status install_update(const UpdateOffer&, std::span<const std::uint8_t> package) {
     const auto executable = platform::current_executable_path();
     if (!executable) return executable.failure();
     return install_launcher_executable(package, *executable);
+}
+
+bool can_install_updates() {
+    const auto executable = platform::current_executable_path();
+    return executable && platform::can_replace_file(*executable);
 }
 
 #endif

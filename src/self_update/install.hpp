@@ -16,4 +16,10 @@ namespace orlix::self_update {
 // executable) and returns; a restart then starts the new launcher.
 Status install_update(const UpdateOffer& offer, std::span<const std::uint8_t> package);
 
+// Whether install_update could do its work here. Windows: always (the
+// installer runs with the user's rights). Linux: only when the launcher may
+// replace its own executable; one a package manager put into a system
+// directory is updated by that package manager instead.
+bool can_install_updates();
+
 }  // namespace orlix::self_update

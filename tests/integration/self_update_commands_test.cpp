@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <future>
 #include <mutex>
 
@@ -181,6 +184,46 @@ TEST_F(UpdaterCommands, InvokeAnswersTheHandleForANewerVersionAndNullForAnEqualO
     output = test::run_invoke({"plugin:updater|check"}, environment);
     EXPECT_EQ(output.last_line(), R"({"ok":null})");
     EXPECT_EQ(output.exit_status, 0);
+}
+
+// A launcher whose executable sits where its user may not write (a package
+// manager's install in a system directory) could never apply an update: its
+// check answers null and asks no one. The same program where that user may
+// write is offered the update, so the difference is the directory alone.
+TEST_F(UpdaterCommands, LauncherThatCannotReplaceItsOwnExecutableIsOfferedNoUpdate) {
+    if (test::invoke_subject() != test::InvokeSubject::Native) GTEST_SKIP() << "the Linux launcher replaces its executable itself";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run orlix-invoke as an unprivileged user";
+    namespace fs = std::filesystem;
+    // Owned by root: others may read and enter, not write.
+    constexpr auto system_dir = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(dir.path(), system_dir);
+    UpdateHost host(package);
+    fs::copy_file(host.server.ca_file(), dir / "trust.pem");
+    fs::permissions(dir / "trust.pem", system_dir);
+    publish(host, "0.2.0", keys);
+    const std::map<std::string, std::string> environment{{"ORLIX_UPDATE_URL", host.server.url() + "/update.json"},
+                                                         {"ORLIX_CA_FILE", (dir / "trust.pem").string()},
+                                                         {"HOME", dir.path().string()}};
+    // Installs a copy of orlix-invoke into `install_dir` and runs its check as the user nobody.
+    const auto check_as_nobody = [&](const fs::path& install_dir, fs::perms install_dir_perms) {
+        fs::create_directory(install_dir);
+        fs::copy_file(test::native_invoke_path(), install_dir / "orlix-invoke");
+        fs::permissions(install_dir, install_dir_perms);
+        return test::run_command({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                  (install_dir / "orlix-invoke").string(), "plugin:updater|check"},
+                                 environment);
+    };
+
+    const auto packaged = check_as_nobody(dir / "system-bin", system_dir);
+    ASSERT_FALSE(packaged.lines.empty()) << packaged.stderr_text;
+    EXPECT_EQ(packaged.last_line(), R"({"ok":null})");
+    EXPECT_EQ(packaged.exit_status, 0);
+
+    const auto own = check_as_nobody(dir / "own-bin", fs::perms::all);
+    ASSERT_FALSE(own.lines.empty()) << own.stderr_text;
+    EXPECT_EQ(own.last_line().rfind(R"({"ok":{"rid":1,"currentVersion":"0.1.9","version":"0.2.0")", 0), 0u)
+        << own.last_line();
 }
 
 }  // namespace

@@ -73,11 +73,16 @@ SubjectTempDir subject_temp_dir(const std::filesystem::path& wanted) {
     throw std::runtime_error("no TEMP in " + (prefix / "user.reg").string());
 }
 
+std::filesystem::path native_invoke_path() { return ORLIX_INVOKE_PATH; }
+
 InvokeOutput run_invoke(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment) {
+    return run_command(subject_command(arguments), environment);
+}
+
+InvokeOutput run_command(std::vector<std::string> command, const std::map<std::string, std::string>& environment) {
     TempDir dir;
     const auto out_path = dir / "stdout";
     const auto err_path = dir / "stderr";
-    std::vector<std::string> command = subject_command(arguments);
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {

@@ -40,4 +40,10 @@ SubjectTempDir subject_temp_dir(const std::filesystem::path& wanted);
 // Environment entries are set on top of the test's own environment.
 InvokeOutput run_invoke(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment = {});
 
+// Runs any command line the same way (the program found through PATH).
+InvokeOutput run_command(std::vector<std::string> command, const std::map<std::string, std::string>& environment = {});
+
+// The native orlix-invoke of this build.
+std::filesystem::path native_invoke_path();
+
 }  // namespace orlix::test

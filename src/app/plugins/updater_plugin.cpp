@@ -21,6 +21,9 @@ struct PackageResource final : plugins::Resource {
 };
 
 Result<Json> check(const plugins::PluginCall& call) {
+    // An update this launcher cannot install would show a banner that never
+    // works: nothing is asked and there is no update.
+    if (!can_install_updates()) return Json(nullptr);
     auto found = check_for_update(update_config(call.services.context.settings));
     if (!found) return found.failure();
     if (!found->has_value()) return Json(nullptr);

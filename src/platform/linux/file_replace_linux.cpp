@@ -95,4 +95,10 @@ Status replace_file_atomically(const std::filesystem::path& target, std::span<co
     return Ok{};
 }
 
+bool can_replace_file(const std::filesystem::path& target) {
+    const auto directory = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    // The effective user's rights, as the rename will be checked against them.
+    return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 }  // namespace orlix::platform
