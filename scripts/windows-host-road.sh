@@ -55,6 +55,7 @@ on_drive_z() {
   echo "Z:${path//\//\\}"
 }
 
+source scripts/lib/devservices-on-free-ports.sh
 pids=()
 trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
 
@@ -99,16 +100,7 @@ services="$road/services"
 mkdir -p "$services"
 python3 tools/sample-game/make_sample_game.py "$services/content" --pad-kib 256 \
   --game-exe "$out/bin/game_recorder.exe" >/dev/null
-build/bin/orlix-devservices --data-dir "$services/data" --content "$services/content" --update "$services/update" \
-  --account-port 0 --content-port 0 --update-port 0 --quiet >"$services/output" 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do grep -q "Press Ctrl-C to stop." "$services/output" && break; sleep 0.1; done
-if ! grep -q "Press Ctrl-C to stop." "$services/output"; then
-  echo "FAILED: orlix-devservices did not come up:"
-  cat "$services/output"
-  exit 1
-fi
-service_setting() { sed -n "s/^ *export $1=//p" "$services/output"; }
+start_devservices "$services"
 mkdir -p "$services/update/packages"
 cp "$out/bin/game_recorder.exe" "$services/update/packages/Launcher-9.0.0.exe"
 python3 tools/signing/sign_update.py --package "$services/update/packages/Launcher-9.0.0.exe" --version 9.0.0 \

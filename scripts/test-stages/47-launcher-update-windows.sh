@@ -35,6 +35,7 @@ standin_loader="$PWD/$out/tests/webview2-standin/WebView2Loader.dll"
 work=build/windows-update-road
 rm -rf "$work"
 mkdir -p "$work"
+source scripts/lib/devservices-on-free-ports.sh
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -44,17 +45,7 @@ trap cleanup EXIT
 
 # The development services on free ports; their update host serves 0.2.0.
 services="$work/services"
-mkdir -p "$services/content" "$services/update"
-build/bin/orlix-devservices --data-dir "$services/data" --content "$services/content" --update "$services/update" \
-  --account-port 0 --content-port 0 --update-port 0 --quiet >"$services/output" 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do grep -q "Press Ctrl-C to stop." "$services/output" && break; sleep 0.1; done
-if ! grep -q "Press Ctrl-C to stop." "$services/output"; then
-  echo "FAILED: orlix-devservices did not come up:"
-  cat "$services/output"
-  exit 1
-fi
-service_setting() { sed -n "s/^ *export $1=//p" "$services/output"; }
+start_devservices "$services"
 update_url=$(service_setting ORLIX_UPDATE_URL)
 packages_url="${update_url%/update.json}/packages"
 
