@@ -28,10 +28,7 @@ cd "$(dirname "$0")/.."
 here=tests/windows/webview2_standin
 out=build/windows
 
-if [ ! -f "$out/CMakeCache.txt" ]; then
-  ORLIX_WINDOWS_PREFIX=$(scripts/windows-libs.sh | tail -n 1) cmake --preset windows >/dev/null
-fi
-nice cmake --build --preset windows --target Launcher webview2_standin game_recorder >/dev/null
+scripts/lib/build-windows-targets.sh Launcher webview2_standin game_recorder
 # The development services run on this side, from the default build.
 if [ ! -f build/CMakeCache.txt ]; then
   cmake --preset default >/dev/null

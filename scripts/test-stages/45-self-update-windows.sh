@@ -12,10 +12,7 @@ cd "$(dirname "$0")/../.."
 # install_driver.exe and recording_installer.exe are targets of the windows
 # preset (tests/windows_self_update/).
 out=build/windows
-if [ ! -f "$out/CMakeCache.txt" ]; then
-  ORLIX_WINDOWS_PREFIX=$(scripts/windows-libs.sh | tail -n 1) cmake --preset windows >/dev/null
-fi
-nice cmake --build --preset windows --target install_driver recording_installer >/dev/null
+scripts/lib/build-windows-targets.sh install_driver recording_installer
 bin="$out/bin"
 
 # A prefix of its own: the stand-ins go into its drive C:, and waiting for the

@@ -8,10 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 out=build/windows
-if [ ! -f "$out/CMakeCache.txt" ]; then
-  ORLIX_WINDOWS_PREFIX=$(scripts/windows-libs.sh | tail -n 1) cmake --preset windows >/dev/null
-fi
-nice cmake --build --preset windows --target installer file_version >/dev/null
+scripts/lib/build-windows-targets.sh installer file_version
 version=$(sed -n 's/^ORLIX_VERSION:STRING=//p' "$out/CMakeCache.txt")
 setup="$out/Orlix-Launcher-setup-$version.exe"
 loader=$(sed -n 's/^ORLIX_INSTALLER_WEBVIEW2_LOADER:FILEPATH=//p' "$out/CMakeCache.txt")

@@ -22,10 +22,7 @@ started=$SECONDS
 standin=tests/windows/webview2_standin
 out=build/windows
 
-if [ ! -f "$out/CMakeCache.txt" ]; then
-  ORLIX_WINDOWS_PREFIX=$(scripts/windows-libs.sh | tail -n 1) cmake --preset windows >/dev/null
-fi
-nice cmake --build --preset windows --target webview2_standin file_version >/dev/null
+scripts/lib/build-windows-targets.sh webview2_standin file_version
 if [ ! -f build/CMakeCache.txt ]; then
   cmake --preset default >/dev/null
 fi
