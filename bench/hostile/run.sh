@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Hostile catalogue benchmark: the peak RSS of `orlix-invoke check_version`
+# Hostile reply benchmark: the peak RSS and time of `orlix-invoke check_version`
 # when the content store answers with a 60 MB catalogue, wide (valid steps) or
-# deep ('[' nested 60 million levels), with and without a Content-Length.
+# deep ('[' nested 60 million levels), with and without a Content-Length; with
+# a catalogue just under the 16 MiB cap that is one object of 1.4 million
+# members or one string; and of `orlix-invoke login` when the account service
+# answers with a reply just under the 1 MiB cap, one object of 87,000 members
+# or one string.
 #
-#   bench/hostile/run.sh [RUNS]      (default 3 runs each; the largest RSS is shown)
+#   bench/hostile/run.sh [RUNS]      (default 3 runs each; the largest RSS and time are shown)
 #
 # The launcher reads at most 16 MiB of a catalogue and refuses JSON nested past
-# 64 levels, so each hostile case ends in "error decoding response body". For
+# 64 levels, so each oversized or deep case ends in "error decoding response
+# body"; the wide object and the long string are read in time linear in their
+# length, keeping only the members the launcher reads. For
 # comparison it also runs a 15 MB catalogue that fits under the cap and is
 # parsed whole, and the same command against an unreachable store (the
 # process's own floor). Needs python3, openssl and GNU time, and a built
@@ -37,30 +43,42 @@ for _ in $(seq 300); do [ -s "$work/port" ] && break; sleep 0.1; done
 port="$(cat "$work/port")"
 mkdir -p "$work/game"
 
-# Prints "peak_rss_kib seconds last_line" of one run against the store at $1.
+# Prints "peak_rss_kib seconds last_line" of one run against the store at $1
+# (an account service when $2 is "account").
 measure() {
+  local command=(check_version "{\"installDir\":\"$work/game\"}") variable=ORLIX_CONTENT_URL
+  if [ "${2:-}" = account ]; then
+    command=(login '{"args":{"email":"player@orlix.test","password":"hunter2"}}')
+    variable=ORLIX_ACCOUNT_URL
+  fi
   /usr/bin/time -f "%M %e" -o "$work/time.txt" \
-    env ORLIX_CONTENT_URL="$1" ORLIX_CA_FILE="$work/cert.pem" \
-    "$invoke" check_version "{\"installDir\":\"$work/game\"}" > "$work/out.txt" 2>/dev/null || true
+    env "$variable=$1" ORLIX_CA_FILE="$work/cert.pem" \
+    "$invoke" "${command[@]}" > "$work/out.txt" 2>/dev/null || true
   # GNU time puts "Command exited with non-zero status 1" before its figures.
   echo "$(tail -n 1 "$work/time.txt") $(tail -n 1 "$work/out.txt")"
 }
 
 closed_port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-printf '%-34s %14s %9s  %s\n' "catalogue" "peak RSS (MiB)" "seconds" "answer"
-for case in "wide-chunked:60 MB wide, chunked" "wide-length:60 MB wide, Content-Length" \
-            "deep-chunked:60 MB deep, chunked" "deep-length:60 MB deep, Content-Length" \
-            "fits:15 MB wide, under the cap" "closed:no store (floor)"; do
+printf '%-40s %14s %9s  %s\n' "reply" "peak RSS (MiB)" "seconds" "answer"
+for case in "wide-chunked:catalogue 60 MB wide, chunked" "wide-length:catalogue 60 MB wide, Content-Length" \
+            "deep-chunked:catalogue 60 MB deep, chunked" "deep-length:catalogue 60 MB deep, Content-Length" \
+            "fits:catalogue 15 MB wide, under the cap" \
+            "wide-object-length:catalogue 16 MiB, 1.4 M members" "long-string-length:catalogue 16 MiB, one string" \
+            "closed:no store (floor)" \
+            "account-wide:account 1 MiB, 87 k members" "account-long:account 1 MiB, one string"; do
   path="${case%%:*}"
   label="${case#*:}"
   url="https://127.0.0.1:$port/$path"
+  kind=catalogue
   [ "$path" = closed ] && url="https://127.0.0.1:$closed_port"
+  case "$path" in account-*) kind=account ;; esac
   worst_kib=0; seconds=0; answer=""
   for _ in $(seq "$runs"); do
-    read -r kib secs rest < <(measure "$url")
-    if [ "$kib" -gt "$worst_kib" ]; then worst_kib=$kib; seconds=$secs; fi
+    read -r kib secs rest < <(measure "$url" "$kind")
+    [ "$kib" -gt "$worst_kib" ] && worst_kib=$kib
+    seconds="$(awk -v a="$seconds" -v b="$secs" 'BEGIN { print (b > a) ? b : a }')"
     answer="$rest"
   done
   [ "${#answer}" -gt 60 ] && answer="${answer:0:57}..."
-  printf '%-34s %14s %9s  %s\n' "$label" "$(awk -v k="$worst_kib" 'BEGIN { printf "%.1f", k / 1024 }')" "$seconds" "$answer"
+  printf '%-40s %14s %9s  %s\n' "$label" "$(awk -v k="$worst_kib" 'BEGIN { printf "%.1f", k / 1024 }')" "$seconds" "$answer"
 done

@@ -10,6 +10,12 @@ ORLIX_CONTENT_URL can point at one of them):
   /deep-chunked/     60 MB of '[' , chunked
   /deep-length/      the same with its Content-Length
   /fits/             15 MB of valid steps (under the 16 MiB cap), with its length
+  /wide-object-*/    one object of 1.4 million members, just under 16 MiB
+  /long-string-*/    one member holding a string of just under 16 MiB
+
+and account replies to POST <root>/auth/sign-in, just under the 1 MiB cap:
+  /account-wide/     one object of 87,000 members
+  /account-long/     an "error" member holding a string of 1 MiB
 """
 import http.server
 import ssl
@@ -26,7 +32,32 @@ def wide(size):
     return HEAD + STEP * count + TAIL
 
 
-BODIES = {"wide": wide(SIZE), "deep": b"[" * SIZE, "fits": wide(15 * 1000 * 1000)}
+CATALOGUE_CAP = 16 * 1024 * 1024
+ACCOUNT_CAP = 1024 * 1024
+
+
+def wide_object(cap):
+    member = 12  # '"k0000000":0,'
+    count = (cap - 2) // member
+    return b"{" + b",".join(b'"k%07d":0' % i for i in range(count)) + b"}"
+
+
+def long_string(cap, name, tail):
+    head = b'{"%s":"' % name
+    return head + b"x" * (cap - len(head) - len(tail) - 2) + b'"' + tail + b"}"
+
+
+BODIES = {
+    "wide": wide(SIZE),
+    "deep": b"[" * SIZE,
+    "fits": wide(15 * 1000 * 1000),
+    "wide-object": wide_object(CATALOGUE_CAP),
+    "long-string": long_string(CATALOGUE_CAP, b"note", b',"latestVersion":"1.0.0","currentBase":"1.0.0","versions":[]'),
+}
+ACCOUNT_BODIES = {
+    "account-wide": wide_object(ACCOUNT_CAP),
+    "account-long": long_string(ACCOUNT_CAP, b"error", b""),
+}
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -35,16 +66,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def do_POST(self):
+        root, _, rest = self.path.strip("/").partition("/")
+        body = ACCOUNT_BODIES.get(root)
+        if body is None or rest != "auth/sign-in":
+            self.send_error(404)
+            return
+        self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        self.send(body, "length")
+
     def do_GET(self):
         parts = self.path.strip("/").split("/")
         if len(parts) != 2 or parts[1] != "version-history.json":
             self.send_error(404)
             return
-        kind, _, framing = parts[0].partition("-")
+        kind, framing = parts[0], "length"
+        for suffix in ("-chunked", "-length"):
+            if kind.endswith(suffix):
+                kind, framing = kind[:-len(suffix)], suffix[1:]
         body = BODIES.get(kind)
         if body is None:
             self.send_error(404)
             return
+        self.send(body, framing)
+
+    def send(self, body, framing):
         self.send_response(200)
         self.send_header("Content-Type", "application/json")
         try:

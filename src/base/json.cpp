@@ -1,7 +1,7 @@
 #include "base/json.hpp"
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "base/json_text_check.hpp"
@@ -14,65 +14,154 @@ std::string to_compact_json(const Json& value) {
 
 namespace {
 
-// Builds the document with the reader's own DOM builder and notes the first
-// repeated member name that `checked` cares about. The reader's callback
-// parser would do the same, but it searches the enclosing array for discarded
-// values after every object, which makes a catalogue of many steps take
-// quadratic time.
-template <typename Checked>
-class RepeatWatchingBuilder {
+using Members = std::initializer_list<std::string_view>;
+
+// Builds the document from the reader's events and keeps only the members its
+// caller reads (all of them when `read_members` is null); a dropped member's
+// value is passed over without being built. The reader's own builder inserts
+// each member by searching the object's earlier names, which turns an object
+// of a million names into hours of work; here a member is appended after a
+// hash lookup (all members kept) or a search of the few kept ones, so the time
+// is linear in the text.
+class MemberKeepingBuilder {
 public:
-    using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
+    MemberKeepingBuilder(Json& root, const Members* read_members, RepeatedMember on_repeat)
+        : m_root(root), m_read_members(read_members), m_on_repeat(on_repeat) {}
 
-    RepeatWatchingBuilder(Json& result, Checked checked) : m_dom(result, true), m_checked(std::move(checked)) {}
-
+    // The first repeated member name that rejected the document, if any.
     const std::string& repeated() const { return m_repeated; }
 
-    bool null() { return m_dom.null(); }
-    bool boolean(bool value) { return m_dom.boolean(value); }
-    bool number_integer(Json::number_integer_t value) { return m_dom.number_integer(value); }
-    bool number_unsigned(Json::number_unsigned_t value) { return m_dom.number_unsigned(value); }
-    bool number_float(Json::number_float_t value, const std::string& text) { return m_dom.number_float(value, text); }
-    bool string(std::string& value) { return m_dom.string(value); }
-    bool binary(Json::binary_t& value) { return m_dom.binary(value); }
-    bool start_array(std::size_t size) { return m_dom.start_array(size); }
-    bool end_array() { return m_dom.end_array(); }
+    bool null() { return put(Json(nullptr)); }
+    bool boolean(bool value) { return put(Json(value)); }
+    bool number_integer(Json::number_integer_t value) { return put(Json(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return put(Json(value)); }
+    bool number_float(Json::number_float_t value, const std::string&) { return put(Json(value)); }
+    bool string(std::string& value) { return skips_value() || put(Json(std::move(value))); }
+    bool binary(Json::binary_t& value) { return skips_value() || put(Json::binary(std::move(value))); }
 
-    bool start_object(std::size_t size) {
-        m_open_objects.emplace_back();
-        return m_dom.start_object(size);
-    }
-    bool key(std::string& name) {
-        const bool repeat = !m_open_objects.empty() && !m_open_objects.back().insert(name).second;
-        if (repeat && m_repeated.empty() && m_checked(name)) m_repeated = name;
-        return m_dom.key(name);
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_array() { return close(); }
+
+    bool start_object(std::size_t) {
+        if (!open(Json::object())) return true;
+        if (!m_read_members) m_names.emplace_back();
+        return true;
     }
     bool end_object() {
-        if (!m_open_objects.empty()) m_open_objects.pop_back();
-        return m_dom.end_object();
+        if (m_skip_depth == 0 && !m_read_members) m_names.pop_back();
+        return close();
+    }
+
+    bool key(std::string& name) {
+        if (m_skip_depth > 0) return true;
+        if (!keeps(name)) {
+            m_skip_next = true;
+            return true;
+        }
+        auto& members = m_open.back()->get_ref<Json::object_t&>();
+        if (auto* earlier = find_earlier(members, name)) {
+            if (m_on_repeat == RepeatedMember::Reject) {
+                m_repeated = name;
+                return false;  // stops the reader
+            }
+            *earlier = nullptr;
+            m_member = earlier;
+            return true;
+        }
+        // Known to be new: appended without the map's own search.
+        auto& sequence = static_cast<Json::object_t::Container&>(members);
+        sequence.emplace_back(std::move(name), nullptr);
+        m_member = &sequence.back().second;
+        return true;
     }
 
     template <class Exception>
-    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
-        return m_dom.parse_error(position, token, error);  // throws `error`
+    bool parse_error(std::size_t, const std::string&, const Exception& error) {
+        throw error;
     }
 
 private:
-    Dom m_dom;
-    Checked m_checked;
-    std::vector<std::set<std::string>> m_open_objects;  // member names of each open object
+    bool keeps(const std::string& name) const {
+        return !m_read_members || std::find(m_read_members->begin(), m_read_members->end(), name) != m_read_members->end();
+    }
+
+    Json* find_earlier(Json::object_t& members, const std::string& name) {
+        if (!m_read_members) return m_names.back().insert(name).second ? nullptr : &members.at(name);
+        // At most one member per read name is kept, so this search is short.
+        const auto found = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == name; });
+        return found == members.end() ? nullptr : &found->second;
+    }
+
+    // True while the value being read belongs to a dropped member; the value
+    // is then consumed.
+    bool skips_value() {
+        if (m_skip_depth > 0) return true;
+        if (!m_skip_next) return false;
+        m_skip_next = false;
+        return true;
+    }
+
+    bool put(Json value) {
+        if (skips_value()) return true;
+        place(std::move(value));
+        return true;
+    }
+
+    // Opens an array or object; false when it belongs to a dropped member.
+    bool open(Json empty) {
+        if (m_skip_depth > 0 || m_skip_next) {
+            m_skip_next = false;
+            ++m_skip_depth;
+            return false;
+        }
+        m_open.push_back(place(std::move(empty)));
+        return true;
+    }
+
+    bool close() {
+        if (m_skip_depth > 0) {
+            --m_skip_depth;
+            return true;
+        }
+        m_open.pop_back();
+        return true;
+    }
+
+    Json* place(Json value) {
+        if (m_open.empty()) {
+            m_root = std::move(value);
+            return &m_root;
+        }
+        Json& parent = *m_open.back();
+        if (parent.is_array()) {
+            auto& items = parent.get_ref<Json::array_t&>();
+            items.push_back(std::move(value));
+            return &items.back();
+        }
+        *m_member = std::move(value);
+        return m_member;
+    }
+
+    Json& m_root;
+    const Members* m_read_members;
+    RepeatedMember m_on_repeat;
+    std::vector<Json*> m_open;                              // open arrays and objects, innermost last
+    std::vector<std::unordered_set<std::string>> m_names;   // names of each open object, when all are kept
+    Json* m_member = nullptr;                               // where the value of the last kept name goes
+    bool m_skip_next = false;                               // the next value belongs to a dropped member
+    std::size_t m_skip_depth = 0;                           // arrays and objects open inside a dropped value
     std::string m_repeated;
 };
 
-// `checked` says whether a repeat of a member name rejects the document.
-template <typename Checked>
-Result<Json> parse_checking_repeats(std::string_view text, Checked checked) {
+Result<Json> parse_keeping(std::string_view text, const Members* read_members, RepeatedMember on_repeat) {
     if (auto too_deep = find_excess_nesting(text)) return fail(*too_deep);
     try {
         Json value;
-        RepeatWatchingBuilder<Checked> builder(value, std::move(checked));
-        Json::sax_parse(text.begin(), text.end(), &builder);
-        if (!builder.repeated().empty()) return fail("duplicate field `" + builder.repeated() + "`");
+        MemberKeepingBuilder builder(value, read_members, on_repeat);
+        // The reader stops early only when the builder refuses a repeat.
+        if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
+            return fail("duplicate field `" + builder.repeated() + "`");
+        }
         return value;
     } catch (const Json::exception& error) {
         return fail(error.what());
@@ -82,13 +171,11 @@ Result<Json> parse_checking_repeats(std::string_view text, Checked checked) {
 }  // namespace
 
 Result<Json> parse_json(std::string_view text) {
-    return parse_checking_repeats(text, [](const std::string&) { return true; });
+    return parse_keeping(text, nullptr, RepeatedMember::Reject);
 }
 
-Result<Json> parse_json(std::string_view text, std::initializer_list<std::string_view> read_members) {
-    return parse_checking_repeats(text, [read_members](const std::string& name) {
-        return std::find(read_members.begin(), read_members.end(), name) != read_members.end();
-    });
+Result<Json> parse_json(std::string_view text, Members read_members, RepeatedMember on_repeat) {
+    return parse_keeping(text, &read_members, on_repeat);
 }
 
 std::string describe_unexpected(const Json& value) {

@@ -18,13 +18,19 @@ std::string to_compact_json(const Json& value);
 
 // Parses one JSON document. Fails with the reader's description when the text
 // is not JSON, nests deeper than max_json_depth (json_text_check.hpp) or an
-// object repeats a member name.
+// object repeats a member name ("duplicate field `<name>`").
 Result<Json> parse_json(std::string_view text);
 
-// The same for documents whose readers ignore members they do not know: only a
-// repeat of one of `read_members` rejects the document; another repeated name
-// keeps its last value.
-Result<Json> parse_json(std::string_view text, std::initializer_list<std::string_view> read_members);
+// What a repeat of a member name the reader keeps does to the document.
+enum class RepeatedMember { Reject, KeepLast };
+
+// The same for documents whose readers ignore members they do not know: only
+// members named in `read_members` (at any depth) are kept, the others are
+// passed over with their values, repeats included. A repeat of a kept name
+// fails with "duplicate field `<name>`" or keeps its last value. Time is
+// linear in the text, however many members an object has.
+Result<Json> parse_json(std::string_view text, std::initializer_list<std::string_view> read_members,
+                        RepeatedMember on_repeat = RepeatedMember::Reject);
 
 // How the argument reader names a JSON value it did not expect, for example
 // "integer `5`", "string \"x\"", "null", "map".

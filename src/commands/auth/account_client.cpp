@@ -32,11 +32,12 @@ HttpResult<Json> exchange(const Settings& settings, const net::Request& request)
     auto response = net::fetch(request, net::client_options(settings), max_reply_bytes);
     if (!response.ok()) return response.error();
     const std::string& body = response.value().body;
-    if (find_non_json_byte(body) || find_excess_nesting(body)) return net::decode_error();
-    // The reader's defaults: a repeated member keeps its last value.
-    Json reply = Json::parse(body, nullptr, false);
-    if (reply.is_discarded()) return net::decode_error();
-    return reply;
+    if (find_non_json_byte(body)) return net::decode_error();
+    // Only the members read_account_reply reads are kept; a repeated one keeps
+    // its last value.
+    auto reply = parse_json(body, {"token", "error", "valid"}, RepeatedMember::KeepLast);
+    if (!reply) return net::decode_error();
+    return std::move(*reply);
 }
 
 // "Network error: " marks a request that never got a reply; a broken or
