@@ -49,4 +49,13 @@ Result<std::string> read_whole_file(const std::filesystem::path& path);
 // the whole of a huge file.
 Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size_t limit);
 
+// Reads a small record whole: a regular file of at most `limit` bytes, opened
+// without following a link in its own place, so that a link (to /dev/zero, to
+// a huge file), a FIFO, a device or a directory never blocks or floods the
+// reader. Fails with the system's text, with small_file_not_regular_text or
+// with small_file_too_large_text.
+Result<std::string> read_small_file(const std::filesystem::path& path, std::size_t limit);
+inline constexpr const char* small_file_not_regular_text = "not a regular file";
+inline constexpr const char* small_file_too_large_text = "file too large";
+
 }  // namespace orlix::platform

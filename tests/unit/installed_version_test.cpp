@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "support/temp_dir.hpp"
 
 namespace orlix::updater {
@@ -44,6 +50,59 @@ TEST(InstalledVersion, NotInstalledCases) {
     std::filesystem::remove(dir / "version.txt");
 
     EXPECT_EQ(read_local_version(dir / "missing"), "") << "no directory";
+}
+
+// What a hostile archive or a local user may leave as version.txt: anything
+// but a small regular file reads as not installed, without blocking or
+// reading on (a FIFO with no writer, /dev/zero, an 8 GiB file).
+TEST(InstalledVersion, OnlyASmallRegularFileIsRead) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::filesystem::path&)> make;  // false: cannot be made here
+        const char* expected;
+    };
+    const auto sized = [](std::uintmax_t size) {
+        return [size](const std::filesystem::path& at) {
+            write_file(at, "");
+            std::filesystem::resize_file(at, size);  // sparse: no disk is used
+            return true;
+        };
+    };
+    const auto link_to = [](std::filesystem::path target) {
+        return [target](const std::filesystem::path& at) {
+            std::error_code no_links;
+            std::filesystem::create_symlink(target, at, no_links);
+            return !no_links;
+        };
+    };
+    const auto text = [](std::string content) {
+        return [content](const std::filesystem::path& at) {
+            write_file(at, content);
+            return true;
+        };
+    };
+    TempDir other;
+    write_file(other / "real.txt", "2.0.0");
+    const Case cases[] = {
+        {"exactly_64_KiB", text("1.0.0" + std::string(64 * 1024 - 5, ' ')), "1.0.0"},
+        {"one_byte_over_64_KiB", text("1.0.0" + std::string(64 * 1024 - 4, ' ')), ""},
+        {"huge_sparse_file", sized(std::uintmax_t{8} << 30), ""},
+        {"link_to_a_regular_file", link_to(other / "real.txt"), ""},
+#ifndef _WIN32
+        {"link_to_dev_zero", link_to("/dev/zero"), ""},
+        {"fifo_without_writer", [](const std::filesystem::path& at) { return ::mkfifo(at.c_str(), 0600) == 0; }, ""},
+#endif
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / "Orlix.exe", "");
+        if (!c.make(dir / "version.txt")) {
+            // Windows makes links only with a privilege, Wine not at all.
+            std::cout << c.name << ": cannot be made here, skipped\n";
+            continue;
+        }
+        EXPECT_EQ(read_local_version(dir.path()), c.expected) << c.name;
+    }
 }
 
 TEST(InstalledVersion, AnyKindOfEntryNamedLikeTheGameCounts) {

@@ -105,9 +105,10 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
     return read_file_up_to(path, std::string().max_size());
 }
 
-Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size_t limit) {
-    const int fd = open_retrying(path.c_str(), O_RDONLY);
-    if (fd < 0) return last_error();
+namespace {
+
+// Reads up to `limit` bytes and closes `fd`.
+Result<std::string> read_and_close(int fd, std::size_t limit) {
     std::string text;
     char chunk[16 * 1024];
     while (text.size() < limit) {
@@ -122,6 +123,34 @@ Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size
         text.append(chunk, static_cast<std::size_t>(got));
     }
     ::close(fd);
+    return text;
+}
+
+}  // namespace
+
+Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size_t limit) {
+    const int fd = open_retrying(path.c_str(), O_RDONLY);
+    if (fd < 0) return last_error();
+    return read_and_close(fd, limit);
+}
+
+Result<std::string> read_small_file(const std::filesystem::path& path, std::size_t limit) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    const int fd = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return last_error();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        auto failure = last_error();
+        ::close(fd);
+        return failure;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(small_file_not_regular_text);
+    }
+    // The size may change while it is read: what is read decides.
+    auto text = read_and_close(fd, limit == std::string().max_size() ? limit : limit + 1);
+    if (text && text->size() > limit) return fail(small_file_too_large_text);
     return text;
 }
 

@@ -103,9 +103,10 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
     return read_file_up_to(path, std::string().max_size());
 }
 
-Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size_t limit) {
-    const HANDLE file = open_for_reading(path);
-    if (file == INVALID_HANDLE_VALUE) return last_error();
+namespace {
+
+// Reads up to `limit` bytes and closes `file`.
+Result<std::string> read_and_close(HANDLE file, std::size_t limit) {
     std::string text;
     char chunk[16 * 1024];
     while (text.size() < limit) {
@@ -120,6 +121,43 @@ Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size
         text.append(chunk, got);
     }
     ::CloseHandle(file);
+    return text;
+}
+
+}  // namespace
+
+Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size_t limit) {
+    const HANDLE file = open_for_reading(path);
+    if (file == INVALID_HANDLE_VALUE) return last_error();
+    return read_and_close(file, limit);
+}
+
+Result<std::string> read_small_file(const std::filesystem::path& path, std::size_t limit) {
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a link (any reparse point) itself,
+    // which the checks below then refuse; without FILE_FLAG_BACKUP_SEMANTICS a
+    // directory does not open at all.
+    const HANDLE file = ::CreateFileW(windows::long_path(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return last_error();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info)) {
+        auto failure = last_error();
+        ::CloseHandle(file);
+        return failure;
+    }
+    const DWORD not_plain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    if (::GetFileType(file) != FILE_TYPE_DISK || (info.dwFileAttributes & not_plain) != 0) {
+        ::CloseHandle(file);
+        return fail(small_file_not_regular_text);
+    }
+    const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    if (size > limit) {
+        ::CloseHandle(file);
+        return fail(small_file_too_large_text);
+    }
+    auto text = read_and_close(file, limit == std::string().max_size() ? limit : limit + 1);
+    if (text && text->size() > limit) return fail(small_file_too_large_text);
     return text;
 }
 
