@@ -108,11 +108,17 @@ std::string url_for_transfer(const std::string& url) {
     return out;
 }
 
+// A redirect's own body is read this far at most, then the connection is
+// dropped and Location followed: an endless body must not hold the request.
+constexpr std::size_t max_redirect_body_bytes = 16 * 1024;
+
 struct Exchange {
     const StreamHandlers* handlers = nullptr;
     ResponseHead head;
     bool redirected = false;      // a redirect has been followed
     bool redirect_reply = false;  // the reply just read is a redirect to follow
+    std::size_t redirect_body_bytes = 0;  // of the redirect's body, read and dropped
+    bool redirect_body_cut = false;       // the redirect's body was cut off at max_redirect_body_bytes
     bool head_complete = false;   // the final reply's header block has arrived
     bool head_delivered = false;  // on_head has been called
     bool stopped = false;         // a handler answered Stop
@@ -137,6 +143,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         exchange.head = ResponseHead{};
         exchange.head_complete = false;
         exchange.redirect_reply = false;
+        exchange.redirect_body_bytes = 0;
         const auto space = line.find(' ');
         if (space != std::string_view::npos) exchange.head.status = std::atol(std::string(line.substr(space + 1, 3)).c_str());
         return line.size();
@@ -159,7 +166,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto& exchange = *static_cast<Exchange*>(user);
     const size_t length = size * count;
-    if (exchange.redirect_reply) return length;  // a redirect's own body is nobody's business
+    if (exchange.redirect_reply) {
+        // A redirect's own body is nobody's business.
+        exchange.redirect_body_bytes += length;
+        if (exchange.redirect_body_bytes <= max_redirect_body_bytes) return length;
+        exchange.redirect_body_cut = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
     exchange.head_complete = true;
     if (exchange.deliver_head() == Flow::Stop) {
         exchange.stopped = true;
@@ -313,9 +326,10 @@ HttpResult<ResponseHead> stream(const Request& request, const ClientOptions& opt
     HeaderList headers;
     for (int redirects = 0;; ++redirects) {
         if (!set_hop(c, url, method, request, headers)) return builder_error();
+        exchange.redirect_body_cut = false;
         const CURLcode code = curl_easy_perform(c);
         if (exchange.stopped) return exchange.head;
-        if (code != CURLE_OK) return error_for(classify(code, exchange), request.url);
+        if (code != CURLE_OK && !exchange.redirect_body_cut) return error_for(classify(code, exchange), request.url);
         if (!exchange.redirect_reply) break;
 
         char* location = nullptr;

@@ -140,6 +140,51 @@ TEST(CheckVersion, ThroughInvokeWithEnvironmentSettings) {
     EXPECT_EQ(output.exit_status, 0) << output.stderr_text;
 }
 
+// Hostile content stores, natively and under Wine: a catalogue of one object
+// with 1.2 million members just under the 16 MiB cap (hours of work for a
+// reader that searches the earlier names at every insert), one holding a
+// string of 16 MiB, and a redirect whose body never ends. Each is answered
+// promptly; the test's own time-out is the judge.
+TEST(CheckVersion, ThroughInvokeHostileStoresAreAnsweredPromptly) {
+    std::string wide = "{";
+    for (int i = 0; wide.size() < (16u << 20) - 16; ++i) wide += "\"k" + std::to_string(10000000 + i) + "\":0,";
+    wide.back() = '}';
+    const std::string tail = R"(","latestVersion":"1.2.0","currentBase":"1.0.0","versions":[]})";
+    const std::string long_string = R"({"note":")" + std::string((16u << 20) - 12 - tail.size(), 'x') + tail;
+    const HttpsTestServer server([&](httplib::Server& s) {
+        s.Get("/wide/version-history.json", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(wide, "application/json");
+        });
+        s.Get("/long/version-history.json", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(long_string, "application/json");
+        });
+        s.Get("/endless-redirect/version-history.json", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 302;
+            response.set_header("Location", "/long/version-history.json");
+            response.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
+                const std::string block(16 * 1024, 'x');
+                return sink.write(block.data(), block.size());
+            });
+        });
+    });
+    const std::string latest = R"({"ok":{"status":"not_installed","local_version":"","latest_version":"1.2.0"}})";
+    struct Case {
+        const char* root;
+        std::string last_line;
+    };
+    for (const Case& c : std::vector<Case>{{"/wide", R"({"err":"error decoding response body"})"},
+                                           {"/long", latest},
+                                           {"/endless-redirect", latest}}) {
+        TempDir dir;
+        const Json args{{"installDir", test::subject_path(dir / "none")}};
+        const auto output = test::run_invoke({"check_version", to_compact_json(args)},
+                                             {{"ORLIX_CONTENT_URL", server.url() + c.root},
+                                              {"ORLIX_CA_FILE", test::subject_path(server.ca_file())}});
+        ASSERT_EQ(output.lines.size(), 1u) << c.root << ": " << output.stderr_text;
+        EXPECT_EQ(output.last_line(), c.last_line) << c.root;
+    }
+}
+
 // ORLIX_CA_FILE adds trust in one CA, on both systems: the server's own CA is
 // trusted, another CA or a file that does not exist is not, with one text.
 TEST(CheckVersion, ThroughInvokeTrustsTheGivenCaOnly) {

@@ -56,6 +56,37 @@ struct UpdateRun {
         caller = std::this_thread::get_id();
         outcome = download_update(dir, CommandContext{settings, events, runtime, platform.get()});
     }
+    UpdateRun(const Settings& settings, const fs::path& dir, const platform::DiskSpace& disk) {
+        caller = std::this_thread::get_id();
+        const auto& system = platform.get();
+        const platform::Platform with_disk{system.credentials, system.locations, system.processes, disk};
+        outcome = download_update(dir, CommandContext{settings, events, runtime, with_disk});
+    }
+};
+
+// A disk of `capacity` bytes that holds nothing but the installation: what is
+// free is the capacity less the size of every file below `dir`. The download
+// must stop on its own, so no real disk is filled.
+class SmallDisk final : public platform::DiskSpace {
+public:
+    SmallDisk(fs::path dir, std::uint64_t capacity) : m_dir(std::move(dir)), m_capacity(capacity) {}
+    Result<std::uint64_t> available_bytes(const fs::path&) const override {
+        std::uint64_t used = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir)) {
+            if (entry.is_regular_file()) used += entry.file_size();
+        }
+        return used < m_capacity ? m_capacity - used : 0;
+    }
+
+private:
+    fs::path m_dir;
+    std::uint64_t m_capacity;
+};
+
+// A disk that cannot be asked.
+class SilentDisk final : public platform::DiskSpace {
+public:
+    Result<std::uint64_t> available_bytes(const fs::path&) const override { return fail("Input/output error (os error 5)"); }
 };
 
 std::vector<test::RecordedEvent> of_phase(const std::vector<test::RecordedEvent>& events, const std::string& phase) {
@@ -272,6 +303,75 @@ TEST(DownloadUpdate, StalledDownloadFailsAfterTheStallTimeOut) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4)) << "did not wait for the server";
 }
 
+// 64 MiB stay free: an announced length that would leave less fails before
+// the first byte, a body that grows past it (an endless one) stops there.
+TEST(DownloadUpdate, KeepsSixtyFourMiBOfTheDiskFree) {
+    constexpr std::uint64_t kept_free = 64ull << 20;
+    const std::string archive = base_archive();
+    struct Case {
+        const char* name;
+        bool announced;            // with a Content-Length
+        bool endless;              // the body never ends
+        std::uint64_t room;        // free beyond the 64 MiB kept
+        bool ok;
+    };
+    const Case cases[] = {
+        {"announced_fits", true, false, archive.size() + (1 << 20), true},
+        {"announced_too_large", true, false, archive.size() - 1, false},
+        {"unannounced_fits", false, false, archive.size() + (1 << 20), true},
+        {"unannounced_too_large", false, false, archive.size() / 2, false},
+        {"unannounced_endless", false, true, 4u << 20, false},
+    };
+    for (const auto& c : cases) {
+        ContentStore store;
+        store.set_catalogue(two_patch_catalogue);
+        store.put_handler("1.0.0.base.zip", [&c, archive](const httplib::Request&, httplib::Response& response) {
+            if (c.endless) {
+                response.set_chunked_content_provider("application/zip", [](std::size_t, httplib::DataSink& sink) {
+                    const std::string block(64 * 1024, 'x');
+                    return sink.write(block.data(), block.size());
+                });
+            } else if (c.announced) {
+                response.set_content(archive, "application/zip");
+            } else {
+                test::respond_chunked(response, archive, 64 * 1024);
+            }
+        });
+        TempDir dir;
+        fs::create_directories(dir / "game");
+        const SmallDisk disk(dir.path(), kept_free + c.room);
+        UpdateRun run(store.settings(), dir / "game", disk);
+        if (c.ok) {
+            ASSERT_TRUE(run.outcome.ok()) << c.name << ": " << run.outcome.error();
+            EXPECT_EQ(read_file(dir / "game" / "version.txt"), "1.0.0") << c.name;
+            continue;
+        }
+        ASSERT_FALSE(run.outcome.ok()) << c.name;
+        EXPECT_EQ(run.outcome.error(), "Not enough free disk space to download the update.") << c.name;
+        EXPECT_FALSE(fs::exists(dir / "game" / "version.txt")) << c.name;
+        const fs::path staged = dir / "game" / ".patch_tmp" / "1.0.0.zip";
+        if (c.announced) {
+            EXPECT_FALSE(fs::exists(staged)) << c.name << ": nothing is created before the first byte";
+            EXPECT_TRUE(of_phase(run.events.events(), "downloading").size() <= 1) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(fs::exists(staged)) << c.name << ": the part written stays";
+        // The disk is judged by what reached it: the file's own buffer (64 KiB) may still add.
+        EXPECT_LE(fs::file_size(staged), c.room + (64 << 10)) << c.name;
+    }
+}
+
+TEST(DownloadUpdate, ADiskThatCannotBeAskedDoesNotStopTheDownload) {
+    ContentStore store;
+    store.set_catalogue(two_patch_catalogue);
+    store.put_archive("1.0.0.base.zip", base_archive());
+    TempDir dir;
+    const SilentDisk disk;
+    UpdateRun run(store.settings(), dir.path(), disk);
+    ASSERT_TRUE(run.outcome.ok()) << run.outcome.error();
+    EXPECT_EQ(read_file(dir / "version.txt"), "1.0.0");
+}
+
 TEST(DownloadUpdate, VersionThatCannotNameAFileFailsBeforeItsRequest) {
     ContentStore store;
     store.set_catalogue(catalogue_json("1.2.0", "1.0.0", {{"1.1.0", "patch", "1.0.0"}, {"../1.2.0", "patch", "1.1.0"}}));
@@ -374,6 +474,27 @@ TEST(DownloadUpdate, ThroughInvoke) {
 
     const auto missing = test::run_invoke({"download_update", "{}"});
     EXPECT_EQ(missing.exit_status, 1);
+}
+
+// An archive announced larger than any disk here is refused before its first
+// byte, on both systems, with the system's own free-space query.
+TEST(DownloadUpdate, ThroughInvokeAnAnnouncedLengthNoDiskHoldsIsRefused) {
+    ContentStore store;
+    store.set_catalogue(catalogue_json("1.0.0", "1.0.0", {{"1.0.0", "base"}}));
+    store.put_handler("1.0.0.base.zip", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(std::size_t{1} << 50, "application/zip",
+                                      [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                          const std::string block(64 * 1024, 'x');
+                                          return sink.write(block.data(), block.size());
+                                      });
+    });
+    TempDir dir;
+    const auto output = test::run_invoke({"download_update", json{{"installDir", test::subject_path(dir / "game")}}.dump()},
+                                         {{"ORLIX_CONTENT_URL", store.url()}, {"ORLIX_CA_FILE", test::subject_path(store.server().ca_file())}});
+    ASSERT_FALSE(output.lines.empty()) << output.stderr_text;
+    EXPECT_EQ(output.last_line(), R"({"err":"Not enough free disk space to download the update."})");
+    EXPECT_EQ(output.exit_status, 1);
+    EXPECT_FALSE(fs::exists(dir / "game" / ".patch_tmp" / "1.0.0.zip"));
 }
 
 // A long user profile with a deep game tree: on Windows a path of 260

@@ -74,6 +74,29 @@ struct Servers {
               route(s, "/other-port", [other_url](const httplib::Request&, httplib::Response& response) {
                   redirect(response, 302, other_url + "/landing");
               });
+              // A redirect whose body never ends, with or without a length, or
+              // one of exactly 16 KiB.
+              route(s, R"(/endless-body/(chunked|length))", [](const httplib::Request& request, httplib::Response& response) {
+                  response.status = 302;
+                  response.set_header("Location", "/landing");
+                  const auto forever = [](std::size_t, httplib::DataSink& sink) {
+                      const std::string block(64 * 1024, 'x');
+                      return sink.write(block.data(), block.size());
+                  };
+                  if (request.matches[1] == "chunked") {
+                      response.set_chunked_content_provider("text/plain", forever);
+                      return;
+                  }
+                  response.set_content_provider(std::size_t{1} << 40, "text/plain",
+                                                [forever](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                                    return forever(offset, sink);
+                                                });
+              });
+              route(s, "/body-of-16-KiB", [](const httplib::Request&, httplib::Response& response) {
+                  response.status = 302;
+                  response.set_header("Location", "/landing");
+                  response.set_content(std::string(16 * 1024, 'x'), "text/plain");
+              });
               route(s, "/landing", echo);
           }) {}
 
@@ -161,6 +184,19 @@ TEST(Redirects, ARedirectsOwnBodyIsNotDelivered) {
     ASSERT_TRUE(head.ok()) << head.error().text;
     EXPECT_EQ(head.value().status, 200);
     EXPECT_EQ(received, "GET|||");
+}
+
+// An endless redirect body is dropped after 16 KiB and its Location followed;
+// a body within the limit is read to its end.
+TEST(Redirects, ARedirectsBodyIsReadAtMost16KiB) {
+    const Servers servers;
+    for (const char* path : {"/endless-body/chunked", "/endless-body/length", "/body-of-16-KiB"}) {
+        auto response = net::fetch({Method::Get, servers.main.url() + path, {}, std::nullopt}, trusting(servers.main), 1 << 20);
+        ASSERT_TRUE(response.ok()) << path << ": " << response.error().text;
+        EXPECT_EQ(response.value().head.status, 200) << path;
+        EXPECT_EQ(response.value().body, "GET|||") << path;
+    }
+    EXPECT_EQ(servers.landings(), 3u);
 }
 
 // Every exchange of the launcher, its base URLs on a server that sends every

@@ -19,6 +19,12 @@ struct StagedFile {
     std::filesystem::path file_name;
 };
 
+inline constexpr const char* not_enough_space_to_download_text = "Not enough free disk space to download the update.";
+
+// The file system of the installation directory keeps at least 64 MiB free:
+// an announced length that would leave less fails before the staged file is
+// created, and a body that grows past it stops with
+// not_enough_space_to_download_text (the part written stays).
 // Fails with the HTTP client's text (the request, or the body breaking or
 // stalling), "HTTP <code> <reason> fetching <url>" for a status outside 200 to
 // 299 (nothing is written then), or the operating system's text when the
