@@ -59,14 +59,16 @@ bool CommandHandler::handle(std::string_view name, Json args, Reply reply) const
     if (!command) return false;
 
     auto call_args = std::make_shared<Json>(std::move(args));
-    m_context.runtime.workers.post([context = m_context, command, call_args, reply = std::move(reply)] {
-        reply(run_guarded([&]() -> Result<std::string> {
+    auto answer = std::make_shared<Reply>(std::move(reply));  // kept here too: a refused task answers nothing
+    auto posted = m_context.runtime.workers.post([context = m_context, command, call_args, answer] {
+        (*answer)(run_guarded([&]() -> Result<std::string> {
             const CommandArgs reader(command->name, *call_args);
             auto result = command->body(reader, context);
             if (!result) return result.failure();
             return to_compact_json(*result);
         }));
     });
+    if (!posted) (*answer)(posted.failure());
     return true;
 }
 

@@ -1,5 +1,9 @@
 #include "base/task_pool.hpp"
 
+#include <system_error>
+
+#include "base/os_error.hpp"
+
 namespace orlix {
 namespace {
 
@@ -15,8 +19,11 @@ void run_guarded(const std::function<void()>& task) noexcept {
 
 }  // namespace
 
-TaskPool::TaskPool(std::size_t max_threads, std::chrono::seconds idle_timeout)
-    : m_max_threads(max_threads == 0 ? 1 : max_threads), m_idle_timeout(idle_timeout) {}
+TaskPool::TaskPool(std::size_t max_threads, std::chrono::seconds idle_timeout, ThreadStarter start_thread)
+    : m_max_threads(max_threads == 0 ? 1 : max_threads),
+      m_idle_timeout(idle_timeout),
+      m_start_thread(start_thread ? std::move(start_thread)
+                                  : [](std::function<void()> body) { return std::thread(std::move(body)); }) {}
 
 TaskPool::~TaskPool() {
     std::vector<std::thread> finished;
@@ -30,8 +37,10 @@ TaskPool::~TaskPool() {
     for (auto& thread : finished) thread.join();
 }
 
-void TaskPool::post(std::function<void()> task) {
+Status TaskPool::post(std::function<void()> task) {
     std::vector<std::thread> finished;
+    std::function<void()> refused_task;  // destroyed outside the lock
+    Status outcome = Ok{};
     {
         std::lock_guard lock(m_mutex);
         finished.swap(m_finished);
@@ -45,12 +54,20 @@ void TaskPool::post(std::function<void()> task) {
         } else {
             // The new thread waits for this lock before it can leave, so its
             // entry is in place by then.
-            std::thread thread([this] { run_worker(); });
-            const auto id = thread.get_id();
-            m_running.emplace(id, std::move(thread));
+            try {
+                std::thread thread = m_start_thread([this] { run_worker(); });
+                const auto id = thread.get_id();
+                m_running.emplace(id, std::move(thread));
+            } catch (const std::system_error& error) {
+                // No thread would ever take it: the caller answers instead.
+                refused_task = std::move(m_queue.back());
+                m_queue.pop_back();
+                outcome = fail(os_error_text(error.code()));
+            }
         }
     }
     for (auto& thread : finished) thread.join();  // they have left their loop already
+    return outcome;
 }
 
 void TaskPool::run_worker() {

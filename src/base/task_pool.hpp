@@ -1,7 +1,9 @@
 #pragma once
 // A pool of threads that grows on demand: a task never waits for another to
 // finish, since commands block on the network and the disk (up to max_threads).
-// Idle threads are reused and leave after a while. An exception that escapes a
+// Idle threads are reused and leave after a while. A task that no thread can
+// take (no idle one, and a new one cannot start) is refused at once rather
+// than left waiting in the queue. An exception that escapes a
 // task is swallowed so that it cannot end the process; a task that owes someone
 // an answer catches its own. Safe to call from any thread.
 
@@ -15,16 +17,25 @@
 #include <thread>
 #include <vector>
 
+#include "base/result.hpp"
+
 namespace orlix {
 
 class TaskPool {
 public:
-    explicit TaskPool(std::size_t max_threads = 64, std::chrono::seconds idle_timeout = std::chrono::seconds(10));
+    // Starts a thread running its argument; throws std::system_error when the
+    // system cannot, as std::thread's constructor does.
+    using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+
+    explicit TaskPool(std::size_t max_threads = 64, std::chrono::seconds idle_timeout = std::chrono::seconds(10),
+                      ThreadStarter start_thread = {});
     ~TaskPool();  // waits for the running tasks and joins every thread
     TaskPool(const TaskPool&) = delete;
     TaskPool& operator=(const TaskPool&) = delete;
 
-    void post(std::function<void()> task);
+    // Fails with the system's text ("<message> (os error <n>)") when the task
+    // needs a new thread and none can start; the task is then dropped unrun.
+    [[nodiscard]] Status post(std::function<void()> task);
 
 private:
     void run_worker();
@@ -41,6 +52,7 @@ private:
     bool m_stopping = false;
     const std::size_t m_max_threads;
     const std::chrono::seconds m_idle_timeout;
+    const ThreadStarter m_start_thread;
 };
 
 // The two pools every command may use: workers for command bodies, and a

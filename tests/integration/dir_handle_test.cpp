@@ -2,13 +2,37 @@
 
 #include "platform/dir_handle.hpp"
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <map>
 
 #include "support/temp_dir.hpp"
 #include "support/tree_snapshot.hpp"
+
+// No file system here breaks a listing off on demand, so the C library's
+// readdir is wrapped: armed, it fails with EIO once after a number of entries,
+// as a failing disk or a network file system would.
+namespace readdir_fault {
+std::atomic<int> entries_before_failure{-1};  // -1: never fails
+}  // namespace readdir_fault
+
+extern "C" struct dirent* readdir(DIR* stream) {
+    using Real = struct dirent* (*)(DIR*);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "readdir"));
+    const int left = readdir_fault::entries_before_failure.load();
+    if (left == 0) {
+        readdir_fault::entries_before_failure = -1;
+        errno = EIO;
+        return nullptr;
+    }
+    if (left > 0) readdir_fault::entries_before_failure = left - 1;
+    return real(stream);
+}
 
 namespace orlix::platform {
 namespace {
@@ -179,6 +203,22 @@ TEST(DirHandle, ListsKindsWithoutFollowingLinks) {
                                                         {"file", EntryKind::File},
                                                         {"file_link", EntryKind::Link},
                                                         {"folder", EntryKind::Directory}}));
+}
+
+TEST(DirHandle, AListingThatBreaksOffFailsWithTheSystemText) {
+    TempDir dir;
+    for (const char* name : {"a", "b", "c", "d"}) write_file(dir / name, "x");
+    auto root = DirHandle::open(dir.path());
+    ASSERT_TRUE(root.ok());
+    for (const int after : {0, 2, 4}) {
+        readdir_fault::entries_before_failure = after;
+        auto entries = root->list();
+        ASSERT_FALSE(entries.ok()) << "after " << after << " entries: " << entries->size() << " listed";
+        EXPECT_EQ(entries.error(), "Input/output error (os error 5)");
+    }
+    auto whole = root->list();
+    ASSERT_TRUE(whole.ok()) << whole.error();
+    EXPECT_EQ(whole->size(), 4u);
 }
 
 TEST(DirHandle, RemovingALinkRemovesOnlyTheLink) {

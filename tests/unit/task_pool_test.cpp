@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace orlix {
@@ -67,7 +70,7 @@ void warm_up(TaskPool& pool, int count) {
     Meeting meeting(count);
     Meeting done(count);
     for (int i = 0; i < count; ++i) {
-        pool.post([&] {
+        (void)pool.post([&] {
             (void)meeting.arrive_and_wait();
             (void)done.arrive_and_wait();
         });
@@ -86,7 +89,7 @@ TEST(TaskPool, TasksPostedTogetherAgainstFewerIdleThreadsAllRunAtOnce) {
         {
             TaskPool pool;
             warm_up(pool, idle);
-            for (int i = 0; i < tasks; ++i) pool.post([&] { tally.add(meeting.arrive_and_wait()); });
+            for (int i = 0; i < tasks; ++i) (void)pool.post([&] { tally.add(meeting.arrive_and_wait()); });
         }  // the pool waits for its tasks
         EXPECT_EQ(tally.met(), tasks) << idle << " idle threads";
         EXPECT_EQ(tally.missed(), 0) << idle << " idle threads";
@@ -101,12 +104,12 @@ TEST(TaskPool, ASecondTaskAnswersWhileTheFirstIsBlocked) {
     {
         TaskPool pool;
         warm_up(pool, 1);
-        pool.post([&] {
+        (void)pool.post([&] {
             // Blocked until the second task has answered (a long download, say).
             std::unique_lock lock(mutex);
             first_saw_the_answer = changed.wait_for(lock, 10s, [&] { return second_answered; });
         });
-        pool.post([&] {
+        (void)pool.post([&] {
             std::lock_guard lock(mutex);
             second_answered = true;
             changed.notify_all();
@@ -118,16 +121,38 @@ TEST(TaskPool, ASecondTaskAnswersWhileTheFirstIsBlocked) {
 
 TEST(TaskPool, AThrowingTaskLeavesThePoolWorking) {
     TaskPool pool(1);
-    pool.post([] { throw std::runtime_error("escaped"); });
-    pool.post([] { throw 7; });
+    (void)pool.post([] { throw std::runtime_error("escaped"); });
+    (void)pool.post([] { throw 7; });
     Meeting after(1);
     bool ran = false;
-    pool.post([&] {
+    (void)pool.post([&] {
         ran = true;
         (void)after.arrive_and_wait();
     });
     after.wait_for_all();
     EXPECT_TRUE(ran);
+}
+
+// The system may refuse a new thread (a limit on threads, no memory for a
+// stack); this machine's tests run as root, where no limit applies, so the
+// refusal is staged through the pool's thread starter.
+TEST(TaskPool, ATaskNoThreadCanTakeIsRefusedAtOnceAndThePoolRecovers) {
+    std::atomic<int> refusals = 1;
+    TaskPool pool(64, std::chrono::seconds(10), [&](std::function<void()> body) {
+        if (refusals-- > 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(body));
+    });
+    bool ran = false;
+    auto refused = pool.post([&] { ran = true; });
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), std::make_error_code(std::errc::resource_unavailable_try_again).message() + " (os error " +
+                                   std::to_string(EAGAIN) + ")");
+
+    Meeting after(1);
+    auto accepted = pool.post([&] { (void)after.arrive_and_wait(); });
+    ASSERT_TRUE(accepted.ok()) << accepted.error();
+    after.wait_for_all();
+    EXPECT_FALSE(ran) << "the refused task never runs later";
 }
 
 }  // namespace

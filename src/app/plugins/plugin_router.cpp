@@ -31,8 +31,9 @@ bool PluginRouter::route(std::string_view name, Json args, PageId page, Reply re
         Json args;
     };
     auto call = std::make_shared<Call>(Call{std::string(name), std::move(args)});
-    m_services.context.runtime.workers.post([this, body, call, page, reply = std::move(reply)] {
-        reply(run_guarded([&]() -> Result<std::string> {
+    auto answer = std::make_shared<Reply>(std::move(reply));  // kept here too: a refused task answers nothing
+    auto posted = m_services.context.runtime.workers.post([this, body, call, page, answer] {
+        (*answer)(run_guarded([&]() -> Result<std::string> {
             const std::string_view full = call->name;
             const CommandArgs reader(full.substr(full.find('|') + 1), call->args);
             auto result = (*body)(PluginCall{reader, m_services, page});
@@ -40,6 +41,7 @@ bool PluginRouter::route(std::string_view name, Json args, PageId page, Reply re
             return to_compact_json(*result);
         }));
     });
+    if (!posted) (*answer)(posted.failure());
     return true;
 }
 

@@ -17,7 +17,7 @@ auto on_blocking_pool(Runtime& runtime, Call call) -> decltype(call()) {
     using Outcome = decltype(call());
     auto promise = std::make_shared<std::promise<Outcome>>();
     auto outcome = promise->get_future();
-    runtime.blocking.post([promise, call = std::move(call)]() mutable {
+    auto posted = runtime.blocking.post([promise, call = std::move(call)]() mutable {
         try {
             promise->set_value(call());
         } catch (const std::exception& error) {
@@ -26,6 +26,7 @@ auto on_blocking_pool(Runtime& runtime, Call call) -> decltype(call()) {
             promise->set_value(fail("credential task failed"));
         }
     });
+    if (!posted) return posted.failure();
     return outcome.get();
 }
 

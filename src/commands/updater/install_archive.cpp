@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 Status extract_on_blocking_pool(const InstallPaths& paths, const CommandContext& context) {
     auto outcome = std::make_shared<std::promise<Status>>();
     auto finished = outcome->get_future();
-    context.runtime.blocking.post([outcome, archive = paths.archive_file, dir = paths.install_dir,
+    auto posted = context.runtime.blocking.post([outcome, archive = paths.archive_file, dir = paths.install_dir,
                                    &events = context.events, &disk_space = context.platform.disk_space] {
         try {
             outcome->set_value(extract_archive(archive, dir, events, disk_space));
@@ -31,6 +31,7 @@ Status extract_on_blocking_pool(const InstallPaths& paths, const CommandContext&
             outcome->set_value(fail("extraction task failed"));
         }
     });
+    if (!posted) return posted;
     return finished.get();
 }
 

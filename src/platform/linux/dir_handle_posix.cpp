@@ -139,13 +139,15 @@ Result<std::vector<DirEntry>> DirHandle::list() const {
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(stream.get());
-        if (!entry) break;  // the end, or an entry the listing cannot report
+        // A listing that breaks off part-way is no shorter directory: the
+        // install guard and the clean-up would judge by half of it.
+        if (!entry) return errno == 0 ? Result<std::vector<DirEntry>>(std::move(entries)) : errno_failure(errno);
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         const auto info = stat_below(::dirfd(stream.get()), entry->d_name);
-        if (!info) continue;
+        if (!info && errno == ENOENT) continue;  // gone meanwhile
+        if (!info) return errno_failure(errno);
         entries.push_back({entry->d_name, kind_of(info->st_mode)});
     }
-    return entries;
 }
 
 Status DirHandle::remove_file(const fs::path& name) const {

@@ -212,7 +212,11 @@ Result<std::vector<DirEntry>> DirHandle::list() const {
         }
         entries.push_back({fs::path(std::wstring(name)), kind});
     } while (::FindNextFileW(search, &found));
+    // A listing that breaks off part-way is no shorter directory: the install
+    // guard and the clean-up would judge by half of it.
+    const DWORD ended = ::GetLastError();
     ::FindClose(search);
+    if (ended != ERROR_NO_MORE_FILES) return code_failure(ended);
     return entries;
 }
 
