@@ -28,7 +28,7 @@ Result<PackageEntry> read_entry(const Json& object, std::string_view where) {
     if (!url) return url.failure();
     auto signature = required_string(object, "signature", where);
     if (!signature) return signature.failure();
-    return PackageEntry{std::move(*url), std::move(*signature)};
+    return PackageEntry{std::move(*url), std::move(*signature), ""};
 }
 
 Status read_packages(const Json& document, Manifest& manifest) {
@@ -44,6 +44,7 @@ Status read_packages(const Json& document, Manifest& manifest) {
     for (const auto& [key, value] : platforms->items()) {
         auto entry = read_entry(value, " of platform " + key);
         if (!entry) return entry.failure();
+        entry->platform_key = key;
         manifest.platforms->emplace_back(key, std::move(*entry));
     }
     return Ok{};

@@ -19,6 +19,7 @@ namespace orlix::self_update {
 struct PackageEntry {
     std::string url;
     std::string signature;
+    std::string platform_key;  // the `platforms` key it is listed under; "" for the top-level package
 };
 
 struct Manifest {

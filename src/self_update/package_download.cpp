@@ -2,6 +2,7 @@
 
 #include "net/status_text.hpp"
 #include "self_update/minisign.hpp"
+#include "self_update/release_comment.hpp"
 
 namespace orlix::self_update {
 namespace {
@@ -22,8 +23,8 @@ Json progress_message(std::size_t chunk_length) {
 
 Json finished_message() { return Json{{"event", "Finished"}}; }
 
-Result<std::vector<std::uint8_t>> download_package(const PackageEntry& package, const UpdateConfig& config,
-                                                   const ProgressChannel& channel) {
+Result<std::vector<std::uint8_t>> download_package(const PackageEntry& package, std::string_view version,
+                                                   const UpdateConfig& config, const ProgressChannel& channel) {
     if (!is_https_url(package.url)) return fail("update package url is not https: " + package.url);
 
     net::Request request;
@@ -77,6 +78,13 @@ Result<std::vector<std::uint8_t>> download_package(const PackageEntry& package, 
     channel(finished_message());
 
     if (auto verified = verify_package(bytes, package.signature, config.public_key); !verified) return verified.failure();
+    // Verified above, so it parses; its trusted comment is genuine.
+    const auto signature = parse_signature(package.signature);
+    if (!signature) return signature.failure();
+    const std::string_view chosen_key = package.platform_key;
+    const auto keys = package.platform_key.empty() ? std::span<const std::string_view>(config.platform_keys)
+                                                   : std::span<const std::string_view>(&chosen_key, 1);
+    if (auto matches = check_release_comment(signature->trusted_comment, version, keys); !matches) return matches.failure();
     return bytes;
 }
 

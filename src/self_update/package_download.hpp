@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/json.hpp"
@@ -28,12 +29,14 @@ Json finished_message();
 inline constexpr std::uint64_t max_package_bytes = 512ull << 20;
 
 // GETs the package (https only, Accept application/octet-stream) and answers
-// its bytes once their signature verifies against the configured key. Fails
-// with "update package url is not https: <url>", the HTTP client's text,
-// "Download request failed with status: <code> <reason>",
-// "update package is larger than 512 MiB", or a failure of verify_package; on
-// any failure the bytes are dropped. Safe from any thread.
-Result<std::vector<std::uint8_t>> download_package(const PackageEntry& package, const UpdateConfig& config,
-                                                   const ProgressChannel& channel);
+// its bytes once their signature verifies against the configured key and its
+// trusted comment, when it names a release, names `version` (the manifest's)
+// and the package's platform key (release_comment.hpp). Fails with "update
+// package url is not https: <url>", the HTTP client's text, "Download request
+// failed with status: <code> <reason>", "update package is larger than 512
+// MiB", a failure of verify_package, or "the update package's signature is for
+// another version"; on any failure the bytes are dropped. Safe from any thread.
+Result<std::vector<std::uint8_t>> download_package(const PackageEntry& package, std::string_view version,
+                                                   const UpdateConfig& config, const ProgressChannel& channel);
 
 }  // namespace orlix::self_update

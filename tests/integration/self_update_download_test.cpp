@@ -67,7 +67,7 @@ protected:
 
     Outcome download(const HttpsTestServer& server, const std::string& path, const std::string& signature) {
         std::vector<Json> messages;
-        auto result = download_package({server.url() + path, signature}, config_for(server),
+        auto result = download_package({server.url() + path, signature}, "0.2.0", config_for(server),
                                        [&](Json message) { messages.push_back(std::move(message)); });
         return {std::move(result), std::move(messages)};
     }
@@ -173,11 +173,44 @@ TEST_F(PackageDownload, NonSuccessStatusFailsWithCodeAndReason) {
     EXPECT_EQ(outcome.result.error(), "Download request failed with status: 599 <unknown status code>");
 }
 
+// A host that pairs a genuine package of one release with a manifest of
+// another (an old installer announced as 9.9.9) is caught by the signed
+// trusted comment the release tool writes; minisign's own comment names no
+// release and is not checked.
+TEST_F(PackageDownload, ASignatureForAnotherReleaseIsRefused) {
+    const auto server = package_host(package_bytes());
+    struct Case {
+        const char* name;
+        std::string trusted_comment;
+        std::string manifest_version;
+        std::string platform_key;  // "" for a manifest's top-level package
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"same_release", "version:0.2.0\tplatform:linux-x86_64", "0.2.0", "linux-x86_64", true},
+        {"top_level_package_for_this_launcher", "version:0.2.0\tplatform:" + std::string(platform_keys().front()), "0.2.0", "", true},
+        {"old_package_as_a_new_version", "version:0.1.0\tplatform:linux-x86_64", "9.9.9", "linux-x86_64", false},
+        {"another_platforms_package", "version:0.2.0\tplatform:windows-x86_64-nsis", "0.2.0", "linux-x86_64", false},
+        {"top_level_package_for_another_launcher", "version:0.2.0\tplatform:macos", "0.2.0", "", false},
+        {"plain_minisign_comment", "", "9.9.9", "linux-x86_64", true},
+    };
+    for (const auto& c : cases) {
+        const std::string signature =
+            test::minisign_sign(*s_keys, s_dir->path() / "package.exe", SignatureFormat::Prehashed, c.trusted_comment);
+        const auto result = download_package({server.url() + "/package.exe", signature, c.platform_key}, c.manifest_version,
+                                             config_for(server), [](Json) {});
+        EXPECT_EQ(result.ok(), c.accepted) << c.name << ": " << (result.ok() ? "" : result.error());
+        if (!result.ok()) {
+            EXPECT_EQ(result.error(), "the update package's signature is for another version") << c.name;
+        }
+    }
+}
+
 TEST_F(PackageDownload, PlainHttpPackageIsRefused) {
     const auto server = package_host(package_bytes());
     std::vector<Json> messages;
     const std::string url = "http" + server.url().substr(5) + "/package.exe";
-    const auto result = download_package({url, sign(SignatureFormat::Prehashed)}, config_for(server),
+    const auto result = download_package({url, sign(SignatureFormat::Prehashed)}, "0.2.0", config_for(server),
                                          [&](Json message) { messages.push_back(std::move(message)); });
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), "update package url is not https: " + url);

@@ -28,12 +28,14 @@ MinisignKeyPair make_minisign_key_pair(const std::filesystem::path& dir, const s
     return keys;
 }
 
-std::string minisign_sign(const MinisignKeyPair& keys, const std::filesystem::path& file, SignatureFormat format) {
+std::string minisign_sign(const MinisignKeyPair& keys, const std::filesystem::path& file, SignatureFormat format,
+                          const std::string& trusted_comment) {
     const auto signature_file = std::filesystem::path(file.string() + ".minisig");
     std::filesystem::remove(signature_file);
     const std::string legacy = format == SignatureFormat::Legacy ? " -l" : "";
-    run("minisign -S" + legacy + " -s " + quoted(keys.secret_key_file) + " -x " + quoted(signature_file) + " -m " +
-        quoted(file));
+    const std::string comment = trusted_comment.empty() ? "" : " -t " + quoted(std::filesystem::path(trusted_comment));
+    run("minisign -S" + legacy + comment + " -s " + quoted(keys.secret_key_file) + " -x " + quoted(signature_file) +
+        " -m " + quoted(file));
     return base64_encode(read_file(signature_file));
 }
 

@@ -19,8 +19,10 @@ MinisignKeyPair make_minisign_key_pair(const std::filesystem::path& dir, const s
 
 enum class SignatureFormat { Prehashed, Legacy };  // minisign's default, and -l
 
-// Signs `file` and answers the base64 of the signature file, as a manifest carries it.
-std::string minisign_sign(const MinisignKeyPair& keys, const std::filesystem::path& file, SignatureFormat format);
+// Signs `file` and answers the base64 of the signature file, as a manifest
+// carries it; with minisign's own trusted comment unless one is given.
+std::string minisign_sign(const MinisignKeyPair& keys, const std::filesystem::path& file, SignatureFormat format,
+                          const std::string& trusted_comment = "");
 
 std::string base64_encode(std::string_view bytes);
 std::string base64_decode(std::string_view text);

@@ -145,8 +145,10 @@ def main():
         files += built
 
     signatures = {}
+    platform_of = {file: key for key, file in manifest_packages.items()}
     for file in files:
-        signatures[file] = sign_update.sign(file, secret_key, legacy=False)
+        comment = sign_update.release_comment(args.version, platform_of[file]) if file in platform_of else None
+        signatures[file] = sign_update.sign(file, secret_key, legacy=False, trusted_comment=comment)
         run(["minisign", "-V", "-q", "-p", public_key, "-m", file])
 
     base_url = args.base_url.rstrip("/")

@@ -9,7 +9,11 @@ announces it.
 The signature is written beside the package as FILE.minisig. Without
 --secret-key the development key of this folder signs, which only local runs
 trust. --platform may be repeated; without it the manifest names the package
-for every platform through its top-level url and signature.
+for every platform through its top-level url and signature. With --platform
+each key's signature carries the trusted comment "version:<v>\tplatform:<key>",
+which the launcher checks against the manifest (no downgrade by a host that
+pairs an old package with a new version); without it minisign's own comment
+is kept and nothing guards against that.
 """
 
 import argparse
@@ -24,11 +28,19 @@ HERE = pathlib.Path(__file__).resolve().parent
 DEV_SECRET_KEY = HERE / "dev-update-key.secret"
 
 
-def sign(package: pathlib.Path, secret_key: pathlib.Path, legacy: bool) -> str:
+def release_comment(version: str, platform_key: str) -> str:
+    """The trusted comment that binds a signature to one release for one
+    platform: the launcher refuses the package under any other version."""
+    return f"version:{version}\tplatform:{platform_key}"
+
+
+def sign(package: pathlib.Path, secret_key: pathlib.Path, legacy: bool, trusted_comment: str = None) -> str:
     signature_file = package.with_name(package.name + ".minisig")
     command = ["minisign", "-S", "-s", str(secret_key), "-x", str(signature_file), "-m", str(package)]
     if legacy:
         command.insert(2, "-l")
+    if trusted_comment is not None:
+        command += ["-t", trusted_comment]
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
     return base64.b64encode(signature_file.read_bytes()).decode("ascii")
 
@@ -48,18 +60,22 @@ def main() -> int:
     if not args.url.lower().startswith("https://"):
         parser.error("--url must be an https URL: the launcher refuses anything else")
 
-    signature = sign(args.package, args.secret_key, args.legacy)
     manifest = {
         "version": args.version,
         "pub_date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
     }
     if args.notes is not None:
         manifest["notes"] = args.notes
-    entry = {"url": args.url, "signature": signature}
     if args.platform:
-        manifest["platforms"] = {key: dict(entry) for key in args.platform}
+        # One signature per key, each naming its release and platform.
+        manifest["platforms"] = {
+            key: {"url": args.url,
+                  "signature": sign(args.package, args.secret_key, args.legacy, release_comment(args.version, key))}
+            for key in args.platform}
     else:
-        manifest.update(entry)
+        # One package for every platform: minisign's own comment, which names
+        # no release, so the launcher cannot refuse it as a downgrade.
+        manifest.update({"url": args.url, "signature": sign(args.package, args.secret_key, args.legacy)})
 
     args.manifest.parent.mkdir(parents=True, exist_ok=True)
     args.manifest.write_text(json.dumps(manifest, indent=2) + "\n", encoding="utf-8")

@@ -40,7 +40,8 @@ Result<Json> download(const plugins::PluginCall& call) {
     auto update = call.services.resources.get<UpdateResource>(*rid);
     if (!update) return update.failure();
 
-    auto bytes = download_package((*update)->offer.package, update_config(call.services.context.settings),
+    const auto& offer = (*update)->offer;
+    auto bytes = download_package(offer.package, offer.manifest.version_text, update_config(call.services.context.settings),
                                   [&](Json message) { channel->send(message); });
     if (!bytes) return bytes.failure();
     return Json(call.services.resources.add(std::make_shared<PackageResource>(std::move(*bytes))));
