@@ -68,7 +68,7 @@ refused "plain HTTP for the packages" "must be an https URL" 0.3.0 --base-url ht
 release() {  # release VERSION [release.py options]
   local version=$1
   shift
-  tools/release/release.py "$version" --base-url "$packages_url" --out "$work/release-$version" \
+  tools/release/release.py "$version" --development --base-url "$packages_url" --out "$work/release-$version" \
     --cmake-define "ORLIX_INSTALLER_WEBVIEW2_LOADER=$standin_loader" "$@" >"$work/release-$version.log" 2>&1 ||
     { echo "FAILED: release $version"; tail -30 "$work/release-$version.log"; exit 1; }
   echo "release $version: $((SECONDS - started)) s"

@@ -4,7 +4,7 @@ writes the update manifest, ready to put on the update host.
 
     tools/release/release.py VERSION --base-url https://HOST/packages [--out DIR]
         [--notes TEXT] [--platform windows|linux ...]
-        [--secret-key FILE] [--public-key FILE] [--cmake-define NAME=VALUE ...]
+        [--secret-key FILE] [--public-key FILE] [--development] [--cmake-define NAME=VALUE ...]
 
 For each platform (both unless --platform narrows it) it configures a release
 build of its own, build/release-<platform>, with ORLIX_VERSION=VERSION and the
@@ -19,7 +19,9 @@ DIR/update.json names the manifest packages at BASE-URL/<file>.
 The keys: --secret-key / --public-key, else the environment variables
 ORLIX_RELEASE_SECRET_KEY / ORLIX_RELEASE_PUBLIC_KEY (paths of minisign key
 files), else the development pair of tools/signing/, which only local runs
-trust. Publisher keys are never kept in this repository. minisign asks for the
+trust: a release signed with the development key (however its file is
+written) is refused unless --development says it is meant for local tests.
+Publisher keys are never kept in this repository. minisign asks for the
 secret key's password when it has one.
 
 --cmake-define passes settings to both builds, for example the service URLs
@@ -98,6 +100,46 @@ def check_key_pair(secret_key, public_key):
     return verified.returncode == 0
 
 
+def key_bytes(public_key_file):
+    """The key a minisign public key file holds (algorithm, key id, key), read
+    as the launcher reads it: CRLF line ends and other comments change nothing."""
+    for line in public_key_file.read_bytes().decode("ascii", "replace").splitlines():
+        line = line.strip()
+        if line and not line.startswith("untrusted comment:"):
+            try:
+                return base64.b64decode(line, validate=True)
+            except ValueError:
+                return None
+    return None
+
+
+def define_name(define):
+    """The variable a -D definition sets: NAME=VALUE or NAME:TYPE=VALUE."""
+    return define.split("=", 1)[0].split(":", 1)[0]
+
+
+def refusal(args):
+    """Why the release tool will not make this release, before it builds
+    anything; None when it will."""
+    if not SEMVER.fullmatch(args.version):
+        return f"{args.version!r} is not a semantic version (major.minor.patch[-pre][+build])"
+    if not args.base_url.lower().startswith("https://"):
+        return "--base-url must be an https URL: the launcher refuses anything else"
+    for define in args.cmake_define:
+        if "=" not in define or define_name(define) in ("ORLIX_VERSION", "ORLIX_UPDATE_PUBKEY"):
+            return f"--cmake-define {define!r}: NAME=VALUE, and not the version or the key (set by this tool)"
+    for key in (args.secret_key, args.public_key):
+        if not key.is_file():
+            return f"no key file at {key}"
+    if key_bytes(args.public_key) == key_bytes(DEV_PUBLIC_KEY) and not args.development:
+        return ("the development key pair of tools/signing/ signs only local test releases: give the publisher's "
+                "keys (--secret-key/--public-key or ORLIX_RELEASE_SECRET_KEY/ORLIX_RELEASE_PUBLIC_KEY), "
+                "or --development for a local test release")
+    if not check_key_pair(args.secret_key, args.public_key):
+        return f"the secret key {args.secret_key} does not sign for the public key {args.public_key}"
+    return None
+
+
 def key_path(option, variable, default):
     if option:
         return pathlib.Path(option).resolve()
@@ -116,22 +158,15 @@ def main():
     parser.add_argument("--secret-key", help="minisign secret key file (else $ORLIX_RELEASE_SECRET_KEY)")
     parser.add_argument("--public-key", help="its public key file (else $ORLIX_RELEASE_PUBLIC_KEY)")
     parser.add_argument("--cmake-define", action="append", default=[], metavar="NAME=VALUE")
+    parser.add_argument("--development", action="store_true",
+                        help="allow the development key pair (a release for local tests only)")
     args = parser.parse_args()
-
-    if not SEMVER.fullmatch(args.version):
-        parser.error(f"{args.version!r} is not a semantic version (major.minor.patch[-pre][+build])")
-    if not args.base_url.lower().startswith("https://"):
-        parser.error("--base-url must be an https URL: the launcher refuses anything else")
-    for define in args.cmake_define:
-        if "=" not in define or define.split("=", 1)[0] in ("ORLIX_VERSION", "ORLIX_UPDATE_PUBKEY"):
-            parser.error(f"--cmake-define {define!r}: NAME=VALUE, and not the version or the key (set by this tool)")
-    secret_key = key_path(args.secret_key, "ORLIX_RELEASE_SECRET_KEY", sign_update.DEV_SECRET_KEY)
-    public_key = key_path(args.public_key, "ORLIX_RELEASE_PUBLIC_KEY", DEV_PUBLIC_KEY)
-    for key in (secret_key, public_key):
-        if not key.is_file():
-            parser.error(f"no key file at {key}")
-    if not check_key_pair(secret_key, public_key):
-        parser.error(f"the secret key {secret_key} does not sign for the public key {public_key}")
+    args.secret_key = key_path(args.secret_key, "ORLIX_RELEASE_SECRET_KEY", sign_update.DEV_SECRET_KEY)
+    args.public_key = key_path(args.public_key, "ORLIX_RELEASE_PUBLIC_KEY", DEV_PUBLIC_KEY)
+    why_not = refusal(args)
+    if why_not:
+        parser.error(why_not)
+    secret_key, public_key = args.secret_key, args.public_key
     # The compiled-in key: the base64 text of the whole public-key file.
     public_key_text = base64.b64encode(public_key.read_bytes()).decode("ascii")
 
