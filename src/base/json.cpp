@@ -39,12 +39,14 @@ public:
     bool string(std::string& value) { return skips_value() || put(Json(std::move(value))); }
     bool binary(Json::binary_t& value) { return skips_value() || put(Json::binary(std::move(value))); }
 
-    bool start_array(std::size_t) { return open(Json::array()); }
+    bool start_array(std::size_t) {
+        open(Json::array());
+        return true;
+    }
     bool end_array() { return close(); }
 
     bool start_object(std::size_t) {
-        if (!open(Json::object())) return true;
-        if (!m_read_members) m_names.emplace_back();
+        if (open(Json::object()) && !m_read_members) m_names.emplace_back();
         return true;
     }
     bool end_object() {

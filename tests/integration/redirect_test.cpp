@@ -235,7 +235,7 @@ TEST(Redirects, NoExchangeOfTheLauncherFollowsOntoPlainHttp) {
     EXPECT_EQ(checked.error(), redirect_failure("/version-history.json"));
 
     auto config = self_update::update_config(settings);
-    auto package = self_update::download_package({base + "/packages/Launcher", "c2ln"}, "0.2.0", config, [](Json) {});
+    auto package = self_update::download_package({base + "/packages/Launcher", "c2ln", ""}, "0.2.0", config, [](Json) {});
     ASSERT_FALSE(package.ok());
     EXPECT_EQ(package.error(), redirect_failure("/packages/Launcher"));
 

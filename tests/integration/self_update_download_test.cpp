@@ -67,7 +67,7 @@ protected:
 
     Outcome download(const HttpsTestServer& server, const std::string& path, const std::string& signature) {
         std::vector<Json> messages;
-        auto result = download_package({server.url() + path, signature}, "0.2.0", config_for(server),
+        auto result = download_package({server.url() + path, signature, ""}, "0.2.0", config_for(server),
                                        [&](Json message) { messages.push_back(std::move(message)); });
         return {std::move(result), std::move(messages)};
     }
@@ -210,7 +210,7 @@ TEST_F(PackageDownload, PlainHttpPackageIsRefused) {
     const auto server = package_host(package_bytes());
     std::vector<Json> messages;
     const std::string url = "http" + server.url().substr(5) + "/package.exe";
-    const auto result = download_package({url, sign(SignatureFormat::Prehashed)}, "0.2.0", config_for(server),
+    const auto result = download_package({url, sign(SignatureFormat::Prehashed), ""}, "0.2.0", config_for(server),
                                          [&](Json message) { messages.push_back(std::move(message)); });
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), "update package url is not https: " + url);
