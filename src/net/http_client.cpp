@@ -131,6 +131,25 @@ struct Exchange {
     }
 };
 
+// Where a redirect whose body was cut off leads: libcurl works out the
+// redirect URL only for a transfer that ended well, so the Location header is
+// resolved against the request's URL here, as libcurl would.
+std::optional<std::string> cut_redirect_location(const std::string& url, const ResponseHead& head) {
+    const auto location = std::find_if(head.headers.begin(), head.headers.end(),
+                                       [](const auto& header) { return header.first == "location"; });
+    if (location == head.headers.end()) return std::nullopt;
+    UrlHandle resolved(curl_url());
+    if (!resolved || curl_url_set(resolved.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(resolved.get(), CURLUPART_URL, location->second.c_str(), CURLU_URLENCODE) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    char* text = nullptr;
+    if (curl_url_get(resolved.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return std::nullopt;
+    std::string next(text);
+    curl_free(text);
+    return next;
+}
+
 bool has_header(const ResponseHead& head, std::string_view name) {
     return std::any_of(head.headers.begin(), head.headers.end(), [name](const auto& header) { return header.first == name; });
 }
@@ -333,7 +352,13 @@ HttpResult<ResponseHead> stream(const Request& request, const ClientOptions& opt
         if (!exchange.redirect_reply) break;
 
         char* location = nullptr;
-        curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+        std::optional<std::string> cut_location;
+        if (exchange.redirect_body_cut) {
+            cut_location = cut_redirect_location(url, exchange.head);
+            if (cut_location) location = cut_location->data();
+        } else {
+            curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+        }
         if (!location || redirects == max_redirects) return error_for(ErrorKind::Redirect, request.url);
         std::string next = url_for_transfer(location);
         if (!may_follow_redirect(url, next, options.schemes, secret)) return error_for(ErrorKind::Redirect, request.url);
