@@ -43,6 +43,21 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 void close_window(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
 
+// The window manager learns that the window has one size: the same least and
+// greatest size, and no resize or maximize among its functions (the Motif
+// hints, which window managers show as a disabled or absent button).
+void keep_fixed_size(GtkWindow* window, const WindowConfig& config) {
+    if (config.resizable == Resizable::Yes) return;
+    GdkGeometry hints{};
+    hints.min_width = hints.max_width = config.width;
+    hints.min_height = hints.max_height = config.height;
+    gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    gtk_widget_realize(GTK_WIDGET(window));
+    // With GDK_FUNC_ALL the functions named beside it are the ones left out.
+    gdk_window_set_functions(gtk_widget_get_window(GTK_WIDGET(window)),
+                             static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_RESIZE | GDK_FUNC_MAXIMIZE));
+}
+
 }  // namespace
 
 MainWindow open_main_window(WebKitWebContext* context, const WindowConfig& config, Automation automation, PageBridge& bridge,
@@ -72,6 +87,7 @@ MainWindow open_main_window(WebKitWebContext* context, const WindowConfig& confi
         g_signal_connect(view, "close", G_CALLBACK(close_window), window);
     }
 
+    keep_fixed_size(GTK_WINDOW(window), config);
     webkit_web_view_load_uri(view, std::string(start_page).c_str());
     gtk_widget_show_all(window);
     gtk_window_present(GTK_WINDOW(window));
