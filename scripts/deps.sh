@@ -16,6 +16,8 @@ packages=(
   libsecret-1-dev gnome-keyring dbus dbus-x11
   # web-view host
   libwebkit2gtk-4.1-dev libbrotli-dev brotli xvfb xauth webkit2gtk-driver
+  # real X input for the window host's tests (typing, keys)
+  xdotool
   # the Linux package's checks (the desktop entry, the window's class; setpriv
   # runs the installed launcher as a player)
   desktop-file-utils x11-utils util-linux

@@ -281,6 +281,46 @@ class Restarts(unittest.TestCase):
             session.close_window()
 
 
+class Keyboard(unittest.TestCase):
+    """The real front end under real X input (xdotool): what a player types
+    at once reaches the page, and WebKitGTK's own keys do not act as a
+    browser's. Xvfb has no window manager; the launcher focuses its own window."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        cls.driver = Driver(cls.desktop.environment())
+        cls.page = cls.driver.session(LAUNCHER)
+        cls.page.set_timeouts(60000)
+        cls.page.run_async("""
+            const done = arguments[0];
+            const wait = () => document.getElementById('email') ? done(true) : setTimeout(wait, 50);
+            wait();""")
+        cls.page.wait_for_frame()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.page.close_window()
+        cls.driver.close()
+        cls.desktop.remove()
+
+    @staticmethod
+    def xdotool(*args):
+        subprocess.run(["xdotool", *args], check=True, timeout=30)
+
+    def field(self):
+        return self.page.run("return document.getElementById('email').value")
+
+    def test_2_reload_keys_leave_the_page_as_it_is(self):
+        self.page.run("window.__orlixMarker = 'kept'; return null;")
+        for key in ("ctrl+r", "F5", "ctrl+shift+r", "alt+Left"):
+            with self.subTest(key=key):
+                self.xdotool("key", key)
+                time.sleep(1)
+                self.assertEqual(self.page.run("return window.__orlixMarker || 'reloaded'"), "kept")
+                self.assertEqual(self.page.url(), START_PAGE)
+
+
 class NewsService:
     """An HTTPS server on 127.0.0.1 with a self-signed certificate, answering
     /api/news with a JSON list the page may read (CORS open)."""

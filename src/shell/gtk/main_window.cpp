@@ -2,6 +2,7 @@
 
 #include "base/identity.hpp"
 #include "self_update/semver.hpp"
+#include "shell/gtk/browser_features.hpp"
 #include "shell/gtk/window_icon.hpp"
 #include "shell/navigation.hpp"
 #include "shell/window_icons.hpp"
@@ -82,6 +83,7 @@ MainWindow open_main_window(WebKitWebContext* context, const WindowConfig& confi
 
     bridge.attach(view, account_url, page_scripts);
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+    trim_context_menus(view);
     if (automation == Automation::On) {
         g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
         g_signal_connect(view, "close", G_CALLBACK(close_window), window);

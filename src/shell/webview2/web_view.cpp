@@ -9,6 +9,7 @@
 #include "platform/windows/wide_text.hpp"
 #include "shell/navigation.hpp"
 #include "shell/page_scripts.hpp"
+#include "shell/webview2/browser_features.hpp"
 #include "shell/webview2/co_task_text.hpp"
 #include "shell/webview2/com_callback.hpp"
 #include "shell/webview2/resource_handler.hpp"
@@ -20,8 +21,10 @@ using platform::windows::to_wide;
 
 #ifdef NDEBUG
 constexpr BOOL developer_tools = FALSE;
+constexpr DebugBuild debug_build = DebugBuild::No;
 #else
 constexpr BOOL developer_tools = TRUE;
+constexpr DebugBuild debug_build = DebugBuild::Yes;
 #endif
 
 // The loader answers this when no WebView2 runtime is installed.
@@ -134,6 +137,8 @@ HRESULT WebView::set_up_view() {
     settings->put_AreDevToolsEnabled(developer_tools);
     settings->put_AreHostObjectsAllowed(FALSE);
     settings->put_IsWebMessageEnabled(TRUE);
+    if (result = turn_off_browser_features(settings, debug_build); FAILED(result)) return result;
+    if (result = trim_context_menus(m_view); FAILED(result)) return result;
 
     if (result = serve_assets(m_view, m_environment, m_parts.assets); FAILED(result)) return result;
     if (result = m_parts.bridge.attach(m_view); FAILED(result)) return result;
