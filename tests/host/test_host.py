@@ -311,6 +311,14 @@ class Keyboard(unittest.TestCase):
     def field(self):
         return self.page.run("return document.getElementById('email').value")
 
+    def test_1_typing_at_once_reaches_the_email_field(self):
+        # No click first: the window and the e-mail field have the focus from the start.
+        self.xdotool("type", "--delay", "30", "player@example.com")
+        deadline = time.monotonic() + 10
+        while self.field() != "player@example.com" and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(self.field(), "player@example.com")
+
     def test_2_reload_keys_leave_the_page_as_it_is(self):
         self.page.run("window.__orlixMarker = 'kept'; return null;")
         for key in ("ctrl+r", "F5", "ctrl+shift+r", "alt+Left"):

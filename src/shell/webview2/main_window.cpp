@@ -138,6 +138,14 @@ LRESULT MainWindow::handle_message(HWND window, UINT message, WPARAM wparam, LPA
         case WM_SETFOCUS:
             if (m_events.focused) m_events.focused();
             return 0;
+        case WM_ACTIVATE: {
+            // Back to the window (Alt+Tab, the task bar, restored from
+            // minimised): the keys go to the page again, not to this window.
+            const LRESULT answer = DefWindowProcW(window, message, wparam, lparam);
+            const bool activated = LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0;
+            if (activated && m_events.focused) m_events.focused();
+            return answer;
+        }
         case WM_CLOSE:
             if (m_events.closing) m_events.closing();
             DestroyWindow(window);

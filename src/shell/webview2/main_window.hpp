@@ -24,7 +24,7 @@ public:
     struct Events {
         std::function<void(const RECT& client)> resized;  // also once when shown
         std::function<void()> woken;                      // after post_wake
-        std::function<void()> focused;
+        std::function<void()> focused;                    // focus came, or the window was activated again
         std::function<void()> closing;                    // the player closed the window
     };
 

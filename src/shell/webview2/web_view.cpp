@@ -130,6 +130,9 @@ HRESULT WebView::set_up_view() {
     }());
     HRESULT result = m_controller->put_IsVisible(TRUE);
     if (FAILED(result)) return result;
+    // The window was activated before the view existed: the keys still go to
+    // the window until they are moved into the view.
+    focus();
 
     ComPtr<ICoreWebView2Settings> settings;
     result = m_view->get_Settings(settings.put());
