@@ -3,8 +3,10 @@
 #include "base/identity.hpp"
 #include "self_update/semver.hpp"
 #include "shell/gtk/browser_features.hpp"
+#include "shell/gtk/gobject_handle.hpp"
 #include "shell/gtk/window_icon.hpp"
 #include "shell/navigation.hpp"
+#include "shell/window_background.hpp"
 #include "shell/window_icons.hpp"
 
 namespace orlix::shell::gtk {
@@ -44,6 +46,20 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 void close_window(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
 
+// Until the page draws, the window and the view show the page's background
+// rather than white.
+void paint_page_background(GtkWidget* window, WebKitWebView* view) {
+    const GdkRGBA colour{page_background.red / 255.0, page_background.green / 255.0, page_background.blue / 255.0, 1.0};
+    webkit_web_view_set_background_color(view, &colour);
+    GtkCssProvider* css = gtk_css_provider_new();
+    GCharHandle rule(g_strdup_printf("window { background-color: #%02x%02x%02x; }", page_background.red, page_background.green,
+                                     page_background.blue));
+    gtk_css_provider_load_from_data(css, rule.get(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+}
+
 // The window manager learns that the window has one size: the same least and
 // greatest size, and no resize or maximize among its functions (the Motif
 // hints, which window managers show as a disabled or absent button).
@@ -80,6 +96,7 @@ MainWindow open_main_window(WebKitWebContext* context, const WindowConfig& confi
     // The inner size is the web view's; a fixed window keeps it.
     gtk_widget_set_size_request(GTK_WIDGET(view), config.width, config.height);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    paint_page_background(window, view);
 
     bridge.attach(view, account_url, page_scripts);
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);

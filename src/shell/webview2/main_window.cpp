@@ -1,6 +1,7 @@
 #include "shell/webview2/main_window.hpp"
 
 #include "platform/windows/wide_text.hpp"
+#include "shell/window_background.hpp"
 
 namespace orlix::shell::webview2 {
 namespace {
@@ -26,7 +27,8 @@ Status register_class() {
     description.hIcon = load_icon(GetSystemMetrics(SM_CXICON));
     description.hIconSm = load_icon(GetSystemMetrics(SM_CXSMICON));
     description.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    description.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    // The page's background from the first frame, not white until it draws.
+    description.hbrBackground = CreateSolidBrush(RGB(page_background.red, page_background.green, page_background.blue));
     description.lpszClassName = window_class;
     if (!RegisterClassExW(&description) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         return platform::windows::last_error_failure();

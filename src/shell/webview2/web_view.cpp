@@ -9,6 +9,7 @@
 #include "platform/windows/wide_text.hpp"
 #include "shell/navigation.hpp"
 #include "shell/page_scripts.hpp"
+#include "shell/window_background.hpp"
 #include "shell/webview2/browser_features.hpp"
 #include "shell/webview2/co_task_text.hpp"
 #include "shell/webview2/com_callback.hpp"
@@ -116,6 +117,10 @@ HRESULT WebView::controller_created(HRESULT result, ICoreWebView2Controller* con
         return S_OK;
     }
     m_controller = ComPtr<ICoreWebView2Controller>::share(controller);
+    // Until the page draws, the view shows the page's background, not white.
+    if (const auto controller2 = m_controller.query<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2)) {
+        controller2->put_DefaultBackgroundColor({255, page_background.red, page_background.green, page_background.blue});
+    }
     result = m_controller->get_CoreWebView2(m_view.put());
     if (SUCCEEDED(result)) result = set_up_view();
     if (FAILED(result)) report(StartupFailure::ShellFailed, "the web view could not be set up: " + hresult_text(result));
