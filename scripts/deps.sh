@@ -16,8 +16,11 @@ packages=(
   libsecret-1-dev gnome-keyring dbus dbus-x11
   # web-view host
   libwebkit2gtk-4.1-dev libbrotli-dev brotli xvfb xauth webkit2gtk-driver
-  # the Linux package's checks (the desktop entry, the window's class)
-  desktop-file-utils x11-utils
+  # real X input for the window host's tests (typing, keys)
+  xdotool
+  # the Linux package's checks (the desktop entry, the window's class; setpriv
+  # runs the installed launcher as a player)
+  desktop-file-utils x11-utils util-linux
   # Windows cross-build and its runner
   g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev
   # Windows libraries built from Debian's source packages (scripts/windows-libs.sh)

@@ -42,6 +42,34 @@ installed
 [ "$(dpkg-query -W -f='${Version}' orlix-launcher)" = "$debian_version" ]
 python3 tests/package/installed_launcher.py
 
+# ---- The player's own game folder ------------------------------------------
+# The installed launcher run by a player, who may not write /usr/bin, offers
+# "client" in the player's data folder and installs the sample game there
+# (tests/package/player_folder.py, about 20 s). Root may write anywhere, so a
+# root run starts it as the unprivileged user nobody through setpriv, with
+# what it needs of the checkout copied where that user can read it.
+echo "== A player's launcher installs the game into the player's own folder"
+if [ "$(id -u)" -ne 0 ]; then
+  python3 tests/package/player_folder.py
+else
+  player_copy=$(mktemp -d "${TMPDIR:-/tmp}/orlix-player-XXXXXX")
+  mkdir -p "$player_copy/repo/tests" "$player_copy/repo/tools" "$player_copy/repo/build/bin" "$player_copy/tmp"
+  cp -r tests/e2e tests/devservices tests/package "$player_copy/repo/tests/"
+  cp -r tools/sample-game "$player_copy/repo/tools/"
+  cp build/bin/orlix-devservices "$player_copy/repo/build/bin/"
+  chmod -R a+rX "$player_copy"
+  chown nobody "$player_copy/tmp"
+  # The X server of the player's world, unprivileged, cannot make its socket directory.
+  mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
+  player_status=0
+  setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all \
+    env TMPDIR="$player_copy/tmp" HOME="$player_copy/tmp" \
+    python3 "$player_copy/repo/tests/package/player_folder.py" || player_status=$?
+  rm -rf "$player_copy"
+  [ "$player_status" -eq 0 ]
+fi
+# ---- end of the player's own game folder -----------------------------------
+
 echo "== Removing the package"
 apt_get remove orlix-launcher >/dev/null
 if installed || [ -e /usr/bin/orlix-launcher ] || [ -e /usr/share/applications/com.orlix.launcher.desktop ]; then

@@ -1,6 +1,7 @@
 #pragma once
-// Where things are on this system: the user's temporary directory and the
-// launcher's own executable. Safe to call from any thread.
+// Where things are on this system: the user's temporary directory, the
+// launcher's own executable and the player's data folder. Safe to call from
+// any thread.
 
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,11 @@ public:
     virtual std::filesystem::path temp_dir() const = 0;
     // The full path of the running executable, when the system can tell.
     virtual std::optional<std::filesystem::path> executable_path() const = 0;
+    // The launcher's folder for the player's own data, whether or not it
+    // exists yet (Linux: $XDG_DATA_HOME/orlix-launcher, with ~/.local/share
+    // when that is unset or not absolute; Windows: %LOCALAPPDATA%\Orlix
+    // Launcher); none when the system cannot tell.
+    virtual std::optional<std::filesystem::path> player_data_dir() const = 0;
 };
 
 std::unique_ptr<SystemLocations> make_system_locations();

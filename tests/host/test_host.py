@@ -281,6 +281,104 @@ class Restarts(unittest.TestCase):
             session.close_window()
 
 
+class Keyboard(unittest.TestCase):
+    """The real front end under real X input (xdotool): what a player types
+    at once reaches the page, and WebKitGTK's own keys do not act as a
+    browser's. Xvfb has no window manager; the launcher focuses its own window."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        cls.driver = Driver(cls.desktop.environment())
+        cls.page = cls.driver.session(LAUNCHER)
+        cls.page.set_timeouts(60000)
+        cls.page.run_async("""
+            const done = arguments[0];
+            const wait = () => document.getElementById('email') ? done(true) : setTimeout(wait, 50);
+            wait();""")
+        cls.page.wait_for_frame()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.page.close_window()
+        cls.driver.close()
+        cls.desktop.remove()
+
+    @staticmethod
+    def xdotool(*args):
+        subprocess.run(["xdotool", *args], check=True, timeout=30)
+
+    def field(self):
+        return self.page.run("return document.getElementById('email').value")
+
+    def test_1_typing_at_once_reaches_the_email_field(self):
+        # No click first: the window and the e-mail field have the focus from the start.
+        self.xdotool("type", "--delay", "30", "player@example.com")
+        deadline = time.monotonic() + 10
+        while self.field() != "player@example.com" and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(self.field(), "player@example.com")
+
+    def test_2_reload_keys_leave_the_page_as_it_is(self):
+        self.page.run("window.__orlixMarker = 'kept'; return null;")
+        for key in ("ctrl+r", "F5", "ctrl+shift+r", "alt+Left"):
+            with self.subTest(key=key):
+                self.xdotool("key", key)
+                time.sleep(1)
+                self.assertEqual(self.page.run("return window.__orlixMarker || 'reloaded'"), "kept")
+                self.assertEqual(self.page.url(), START_PAGE)
+
+
+class FirstFrame(unittest.TestCase):
+    """Before the page has drawn (its assets held back by the test switch
+    ORLIX_TEST_HOLD_PAGE=1), the window shows the page's background, not
+    white: read from the screen of an Xvfb of its own (-fbdir)."""
+
+    def test_the_window_shows_the_page_background_before_the_page(self):
+        import importlib.util
+        sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+        import framebuffer  # noqa: E402
+        # The end-to-end road's Xvfb keeps its screen in a file; its module
+        # shares a name with this directory's WebDriver client.
+        spec = importlib.util.spec_from_file_location("e2e_webdriver", os.path.join(ROOT, "tests", "e2e", "webdriver.py"))
+        e2e_webdriver = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(e2e_webdriver)
+        FramebufferXvfb = e2e_webdriver.Xvfb
+
+        desktop = Desktop()
+        screen_dir = tempfile.mkdtemp(prefix="orlix-first-frame-")
+        xvfb = FramebufferXvfb(framebuffer_dir=screen_dir)
+        env = dict(desktop.environment(), DISPLAY=xvfb.display, ORLIX_TEST_HOLD_PAGE="1")
+        env.pop("ORLIX_AUTOMATION", None)
+        launcher = subprocess.Popen([LAUNCHER], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--class", "com.orlix.launcher"],
+                                   env=env, capture_output=True, text=True, timeout=60).stdout.split()
+            self.assertTrue(found, "no launcher window")
+            geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", found[-1]], env=env,
+                                      capture_output=True, text=True, check=True).stdout
+            box = dict(line.split("=", 1) for line in geometry.split())
+            x, y, width, height = (int(box[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+            self.assertEqual((width, height), (900, 560))
+            time.sleep(2)  # the first frames are drawn by now
+            screen = framebuffer.Screen.read(screen_dir)
+            colours = {}
+            for row in range(y, y + height, 7):
+                for column in range(x, x + width, 7):
+                    colour = screen.pixel(column, row)
+                    colours[colour] = colours.get(colour, 0) + 1
+            white = sum(n for colour, n in colours.items() if min(colour) >= 0xf0)
+            self.assertEqual(white, 0, f"white pixels in the window: {sorted(colours.items(), key=lambda c: -c[1])[:5]}")
+            self.assertEqual(max(colours, key=colours.get), (0x0e, 0x0f, 0x11))
+            self.assertIsNone(launcher.poll())
+        finally:
+            launcher.terminate()
+            launcher.wait(10)
+            xvfb.stop()
+            shutil.rmtree(screen_dir, ignore_errors=True)
+            desktop.remove()
+
+
 class NewsService:
     """An HTTPS server on 127.0.0.1 with a self-signed certificate, answering
     /api/news with a JSON list the page may read (CORS open)."""

@@ -30,6 +30,7 @@ public:
     explicit TestLocations(std::filesystem::path temp) : m_temp(std::move(temp)) {}
     std::filesystem::path temp_dir() const override { return m_temp; }
     std::optional<std::filesystem::path> executable_path() const override { return std::nullopt; }
+    std::optional<std::filesystem::path> player_data_dir() const override { return std::nullopt; }
 
 private:
     std::filesystem::path m_temp;

@@ -6,7 +6,7 @@
 namespace orlix::launcher {
 
 std::string get_default_install_dir(const platform::Platform& platform) {
-    return default_install_dir_for(platform.locations.executable_path());
+    return default_install_dir(platform.locations);
 }
 
 Result<Json> run_launch_game(const CommandArgs& args, const CommandContext& context) {

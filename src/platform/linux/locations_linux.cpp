@@ -20,6 +20,19 @@ public:
         if (error) return std::nullopt;
         return path;
     }
+
+    std::optional<std::filesystem::path> player_data_dir() const override {
+        std::filesystem::path data;
+        // A relative XDG_DATA_HOME is to be ignored, as if unset.
+        if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+            data = xdg;
+        } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
+            data = std::filesystem::path(home) / ".local" / "share";
+        } else {
+            return std::nullopt;
+        }
+        return data / "orlix-launcher";
+    }
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <shlobj.h>
 
 #include <vector>
 
@@ -42,6 +43,16 @@ public:
             if (buffer.size() >= 32768) return std::nullopt;
             buffer.resize(buffer.size() * 2);
         }
+    }
+
+    std::optional<std::filesystem::path> player_data_dir() const override {
+        PWSTR raw = nullptr;
+        // Not created here: the caller only names it.
+        const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, nullptr, &raw);
+        std::optional<std::filesystem::path> folder;
+        if (SUCCEEDED(result) && raw) folder = std::filesystem::path(raw) / L"Orlix Launcher";
+        CoTaskMemFree(raw);
+        return folder;
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "shell/gtk/gobject_handle.hpp"
@@ -33,7 +34,21 @@ void respond(WebKitURISchemeRequest* request, int status, const char* reason, st
 
 void not_found(WebKitURISchemeRequest* request) { respond(request, 404, "Not Found", "Not Found", "text/plain", Cors::None); }
 
+// A test switch: ORLIX_TEST_HOLD_PAGE=1 answers no request, so a test sees
+// what the window shows before the page has drawn anything.
+bool page_held() {
+    static const bool held = [] {
+        const char* value = std::getenv("ORLIX_TEST_HOLD_PAGE");
+        return value && std::string_view(value) == "1";
+    }();
+    return held;
+}
+
 void serve(WebKitURISchemeRequest* request, gpointer table) {
+    if (page_held()) {
+        g_object_ref(request);  // never finished, never freed: the process is a test's
+        return;
+    }
     const auto& assets = *static_cast<const AssetTable*>(table);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     const char* path = webkit_uri_scheme_request_get_path(request);

@@ -2,8 +2,11 @@
 
 #include "base/identity.hpp"
 #include "self_update/semver.hpp"
+#include "shell/gtk/browser_features.hpp"
+#include "shell/gtk/gobject_handle.hpp"
 #include "shell/gtk/window_icon.hpp"
 #include "shell/navigation.hpp"
+#include "shell/window_background.hpp"
 #include "shell/window_icons.hpp"
 
 namespace orlix::shell::gtk {
@@ -43,6 +46,35 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 void close_window(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
 
+// Until the page draws, the window and the view show the page's background
+// rather than white.
+void paint_page_background(GtkWidget* window, WebKitWebView* view) {
+    const GdkRGBA colour{page_background.red / 255.0, page_background.green / 255.0, page_background.blue / 255.0, 1.0};
+    webkit_web_view_set_background_color(view, &colour);
+    GtkCssProvider* css = gtk_css_provider_new();
+    GCharHandle rule(g_strdup_printf("window { background-color: #%02x%02x%02x; }", page_background.red, page_background.green,
+                                     page_background.blue));
+    gtk_css_provider_load_from_data(css, rule.get(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+}
+
+// The window manager learns that the window has one size: the same least and
+// greatest size, and no resize or maximize among its functions (the Motif
+// hints, which window managers show as a disabled or absent button).
+void keep_fixed_size(GtkWindow* window, const WindowConfig& config) {
+    if (config.resizable == Resizable::Yes) return;
+    GdkGeometry hints{};
+    hints.min_width = hints.max_width = config.width;
+    hints.min_height = hints.max_height = config.height;
+    gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    gtk_widget_realize(GTK_WIDGET(window));
+    // With GDK_FUNC_ALL the functions named beside it are the ones left out.
+    gdk_window_set_functions(gtk_widget_get_window(GTK_WIDGET(window)),
+                             static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_RESIZE | GDK_FUNC_MAXIMIZE));
+}
+
 }  // namespace
 
 MainWindow open_main_window(WebKitWebContext* context, const WindowConfig& config, Automation automation, PageBridge& bridge,
@@ -64,14 +96,17 @@ MainWindow open_main_window(WebKitWebContext* context, const WindowConfig& confi
     // The inner size is the web view's; a fixed window keeps it.
     gtk_widget_set_size_request(GTK_WIDGET(view), config.width, config.height);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    paint_page_background(window, view);
 
     bridge.attach(view, account_url, page_scripts);
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+    trim_context_menus(view);
     if (automation == Automation::On) {
         g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
         g_signal_connect(view, "close", G_CALLBACK(close_window), window);
     }
 
+    keep_fixed_size(GTK_WINDOW(window), config);
     webkit_web_view_load_uri(view, std::string(start_page).c_str());
     gtk_widget_show_all(window);
     gtk_window_present(GTK_WINDOW(window));

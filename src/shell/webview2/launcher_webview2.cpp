@@ -54,7 +54,9 @@ ShellFailure run_shell(const AppConfig& config, const AssetTable& assets, const 
         return {StartupFailure::ShellFailed, "COM could not be initialised: " + webview2::hresult_text(com)};
     }
     auto loader = webview2::load_loader();
-    if (!loader) return {StartupFailure::RuntimeMissing, loader.error()};
+    // The loader ships beside the launcher: without it the installation is
+    // broken, whatever the machine has installed.
+    if (!loader) return {StartupFailure::FileDamaged, loader.error()};
     auto trust = webview2::ServiceTrust::from_settings(config.settings);
     if (!trust) return {StartupFailure::ShellFailed, trust.error()};
 

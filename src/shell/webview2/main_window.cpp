@@ -1,15 +1,17 @@
 #include "shell/webview2/main_window.hpp"
 
 #include "platform/windows/wide_text.hpp"
+#include "shell/window_background.hpp"
 
 namespace orlix::shell::webview2 {
 namespace {
 
 constexpr const wchar_t* window_class = L"OrlixLauncherWindow";
 constexpr UINT wake_message = WM_APP + 1;
-// A fixed size: no sizing border. The maximise button stays, as the window
-// contract has it; maximised, the web view fills the screen.
-constexpr DWORD window_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+// A fixed size: no sizing border, and no WS_MAXIMIZEBOX beside
+// WS_MINIMIZEBOX, so the maximise button is drawn disabled and the system menu
+// greys Maximize and Size. The layout is made for the one size.
+constexpr DWORD window_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD window_ex_style = 0;
 
 HICON load_icon(int size) {
@@ -25,7 +27,8 @@ Status register_class() {
     description.hIcon = load_icon(GetSystemMetrics(SM_CXICON));
     description.hIconSm = load_icon(GetSystemMetrics(SM_CXSMICON));
     description.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    description.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    // The page's background from the first frame, not white until it draws.
+    description.hbrBackground = CreateSolidBrush(RGB(page_background.red, page_background.green, page_background.blue));
     description.lpszClassName = window_class;
     if (!RegisterClassExW(&description) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         return platform::windows::last_error_failure();
@@ -41,7 +44,14 @@ SIZE outer_size(int width, int height, UINT dpi) {
     return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
+bool is_refused_command(WPARAM command) {
+    const WPARAM kind = command & 0xFFF0;
+    return kind == SC_MAXIMIZE || kind == SC_SIZE;
+}
+
 }  // namespace
+
+SIZE MainWindow::fixed_outer_size(UINT dpi) const { return outer_size(m_logical_size.cx, m_logical_size.cy, dpi); }
 
 Result<std::unique_ptr<MainWindow>> MainWindow::open(const WindowConfig& config, Events events) {
     if (auto registered = register_class(); !registered) return registered.failure();
@@ -57,6 +67,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::open(const WindowConfig& config,
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self.get()));
     SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindow::procedure));
 
+    self->m_logical_size = {config.width, config.height};
     const SIZE size = outer_size(config.width, config.height, GetDpiForWindow(window));
     SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(window, SW_SHOWNORMAL);
@@ -100,18 +111,43 @@ LRESULT MainWindow::handle_message(HWND window, UINT message, WPARAM wparam, LPA
             if (m_events.woken) m_events.woken();
             return 0;
         case WM_SIZE:
+            // Maximised by a call that bypassed the system command: back to normal.
+            if (wparam == SIZE_MAXIMIZED) PostMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
             if (wparam != SIZE_MINIMIZED && m_events.resized) m_events.resized(client_rect());
             return 0;
         case WM_DPICHANGED: {
-            // The system's suggestion keeps the logical size on the new monitor.
+            // The system's suggested place, with the logical size at the new scale.
             const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-            SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            const SIZE size = fixed_outer_size(HIWORD(wparam));
+            SetWindowPos(window, nullptr, suggested->left, suggested->top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
+        case WM_GETMINMAXINFO: {
+            // Whatever asks (a snap, a program's ShowWindow), the one size.
+            if (m_logical_size.cx == 0) return DefWindowProcW(window, message, wparam, lparam);
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+            const SIZE size = fixed_outer_size(GetDpiForWindow(window));
+            limits->ptMaxSize = {size.cx, size.cy};
+            limits->ptMinTrackSize = {size.cx, size.cy};
+            limits->ptMaxTrackSize = {size.cx, size.cy};
+            return 0;
+        }
+        case WM_SYSCOMMAND:
+            // The caption's double-click, Win+Up and the menu arrive here even
+            // with the button disabled; the low four bits are the system's own.
+            if (is_refused_command(wparam)) return 0;
+            return DefWindowProcW(window, message, wparam, lparam);
         case WM_SETFOCUS:
             if (m_events.focused) m_events.focused();
             return 0;
+        case WM_ACTIVATE: {
+            // Back to the window (Alt+Tab, the task bar, restored from
+            // minimised): the keys go to the page again, not to this window.
+            const LRESULT answer = DefWindowProcW(window, message, wparam, lparam);
+            const bool activated = LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0;
+            if (activated && m_events.focused) m_events.focused();
+            return answer;
+        }
         case WM_CLOSE:
             if (m_events.closing) m_events.closing();
             DestroyWindow(window);

@@ -1,9 +1,10 @@
 #pragma once
 // Window `main` on Windows: the title, an inner size of the configured
 // logical pixels at the scale of the monitor it is on (per-monitor DPI
-// awareness comes from the manifest), no resizing border, the system's title
-// bar with minimise, maximise and close, the launcher's icon, position chosen
-// by the system. It reports what the web view must follow and wakes the main
+// awareness comes from the manifest) that nothing changes -- no resizing
+// border, the maximise button drawn but disabled, maximising and sizing
+// refused however asked for -- the system's title bar with minimise and
+// close, the launcher's icon, position chosen by the system. It reports what the web view must follow and wakes the main
 // thread for the page queue.
 //
 // post_wake is safe from any thread; everything else runs on the main thread.
@@ -23,7 +24,7 @@ public:
     struct Events {
         std::function<void(const RECT& client)> resized;  // also once when shown
         std::function<void()> woken;                      // after post_wake
-        std::function<void()> focused;
+        std::function<void()> focused;                    // focus came, or the window was activated again
         std::function<void()> closing;                    // the player closed the window
     };
 
@@ -47,8 +48,10 @@ private:
     explicit MainWindow(Events events) : m_events(std::move(events)) {}
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    SIZE fixed_outer_size(UINT dpi) const;
 
     Events m_events;
+    SIZE m_logical_size{};          // the client area at 96 DPI; set before the window is sized
     HWND m_window = nullptr;       // main thread; cleared when destroyed
     HWND m_wake_target = nullptr;  // set once before any worker runs, never changed
 };

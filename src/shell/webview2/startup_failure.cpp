@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 #include "platform/own_process.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -16,6 +18,19 @@ bool message_boxes_switched_off() {
     return value && *value == "1";
 }
 
+// Test runs read the box's text from a file instead of a window.
+bool write_text_for_test(const std::wstring& text) {
+    const auto target = platform::environment_variable("ORLIX_TEST_MESSAGE_BOX_TEXT");
+    if (!target || target->empty()) return false;
+    const std::wstring path = platform::windows::to_wide(*target);
+    if (FILE* file = _wfopen(path.c_str(), L"wb")) {
+        const std::string utf8 = platform::windows::to_utf8(text);
+        std::fwrite(utf8.data(), 1, utf8.size(), file);
+        std::fclose(file);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::wstring startup_failure_message(StartupFailure failure, std::string_view detail) {
@@ -25,6 +40,10 @@ std::wstring startup_failure_message(StartupFailure failure, std::string_view de
             return std::wstring(L"Orlix cannot start because the Microsoft Edge WebView2 Runtime is missing on this "
                                 L"computer.\n\nInstall the Evergreen WebView2 Runtime from ") +
                    runtime_download_page + L" and start Orlix again." + details;
+        case StartupFailure::FileDamaged:
+            return L"Orlix Launcher cannot start because one of its files is missing or damaged. Please reinstall "
+                   L"Orlix Launcher." +
+                   details;
         case StartupFailure::Configuration:
             return L"Orlix cannot start: its configuration could not be built." + details;
         case StartupFailure::ShellFailed:
@@ -36,6 +55,7 @@ std::wstring startup_failure_message(StartupFailure failure, std::string_view de
 void tell_player(StartupFailure failure, std::string_view detail) {
     if (message_boxes_switched_off()) return;
     const std::wstring text = startup_failure_message(failure, detail);
+    if (write_text_for_test(text)) return;
     MessageBoxW(nullptr, text.c_str(), L"Orlix", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A launcher that cannot start tells the player: the launcher has no console,
 // so besides the fixed text on stderr a message box says what went wrong --
-// for a missing WebView2 runtime, also where to get it. Tests switch the box
-// off with ORLIX_TEST_NO_MESSAGE_BOX=1. Main thread.
+// for a missing WebView2 runtime, also where to get it; for a missing or
+// damaged file of the launcher's own, that reinstalling mends it. Tests switch
+// the box off with ORLIX_TEST_NO_MESSAGE_BOX=1, or have its text written to
+// the file ORLIX_TEST_MESSAGE_BOX_TEXT names (UTF-8) in its place. Main thread.
 
 #include <string>
 #include <string_view>
@@ -10,7 +12,8 @@
 namespace orlix::shell::webview2 {
 
 enum class StartupFailure {
-    RuntimeMissing,  // no loader beside the launcher, or no runtime installed
+    RuntimeMissing,  // no WebView2 runtime installed
+    FileDamaged,     // WebView2Loader.dll beside the launcher missing or no usable DLL
     ShellFailed,     // the window or the web view could not be made
     Configuration,   // building the application configuration failed
 };

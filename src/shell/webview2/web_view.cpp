@@ -9,6 +9,8 @@
 #include "platform/windows/wide_text.hpp"
 #include "shell/navigation.hpp"
 #include "shell/page_scripts.hpp"
+#include "shell/window_background.hpp"
+#include "shell/webview2/browser_features.hpp"
 #include "shell/webview2/co_task_text.hpp"
 #include "shell/webview2/com_callback.hpp"
 #include "shell/webview2/resource_handler.hpp"
@@ -20,8 +22,10 @@ using platform::windows::to_wide;
 
 #ifdef NDEBUG
 constexpr BOOL developer_tools = FALSE;
+constexpr DebugBuild debug_build = DebugBuild::No;
 #else
 constexpr BOOL developer_tools = TRUE;
+constexpr DebugBuild debug_build = DebugBuild::Yes;
 #endif
 
 // The loader answers this when no WebView2 runtime is installed.
@@ -113,6 +117,10 @@ HRESULT WebView::controller_created(HRESULT result, ICoreWebView2Controller* con
         return S_OK;
     }
     m_controller = ComPtr<ICoreWebView2Controller>::share(controller);
+    // Until the page draws, the view shows the page's background, not white.
+    if (const auto controller2 = m_controller.query<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2)) {
+        controller2->put_DefaultBackgroundColor({255, page_background.red, page_background.green, page_background.blue});
+    }
     result = m_controller->get_CoreWebView2(m_view.put());
     if (SUCCEEDED(result)) result = set_up_view();
     if (FAILED(result)) report(StartupFailure::ShellFailed, "the web view could not be set up: " + hresult_text(result));
@@ -127,6 +135,9 @@ HRESULT WebView::set_up_view() {
     }());
     HRESULT result = m_controller->put_IsVisible(TRUE);
     if (FAILED(result)) return result;
+    // The window was activated before the view existed: the keys still go to
+    // the window until they are moved into the view.
+    focus();
 
     ComPtr<ICoreWebView2Settings> settings;
     result = m_view->get_Settings(settings.put());
@@ -134,6 +145,8 @@ HRESULT WebView::set_up_view() {
     settings->put_AreDevToolsEnabled(developer_tools);
     settings->put_AreHostObjectsAllowed(FALSE);
     settings->put_IsWebMessageEnabled(TRUE);
+    if (result = turn_off_browser_features(settings, debug_build); FAILED(result)) return result;
+    if (result = trim_context_menus(m_view); FAILED(result)) return result;
 
     if (result = serve_assets(m_view, m_environment, m_parts.assets); FAILED(result)) return result;
     if (result = m_parts.bridge.attach(m_view); FAILED(result)) return result;

@@ -6,8 +6,11 @@
 //   1. asks for "/" and for the script and the style index.html names, through
 //      the host's WebResourceRequested handler, and compares each body with the
 //      file of the same path under ORLIX_STANDIN_PAGE_DIR;
-//   2. offers a navigation to a foreign origin, a new window, and a call from a
-//      foreign document, and records what the host decided;
+//   2. offers a navigation to a foreign origin, a new window, the runtime's
+//      context menus on the page, in an input and on a selection, the window
+//      activated again, and a call from a foreign document, and records what
+//      the host decided (what is left of each menu, whether focus went back
+//      into the view);
 //   3. posts the bridge calls of ORLIX_STANDIN_CALLS (one JSON object
 //      {"cmd":…,"args":…} a line) one at a time as the page's bridge does, each
 //      once the answer to the one before has come, and records every message
@@ -19,6 +22,8 @@
 //      for the last "token" the host answered with (the session of a login),
 //      "{{rid}}" for the last "rid" (an update's handle), "{{answer}}" for the
 //      last answer that was a plain number or text (a package's handle).
+// Before that it records the window's class background and the settings,
+// colours and focus the host gives the view as it makes it.
 // The record goes to ORLIX_STANDIN_RECORD, one line per fact, the first the
 // launcher's command-line arguments; every "token"
 // the host posts is recorded as "<masked>", so no secret reaches the record.
@@ -316,11 +321,107 @@ public:
     }
 };
 
+// A context menu as the runtime would offer it: named entries, "-" a separator.
+class MenuItem final : public Object<Stub_ICoreWebView2ContextMenuItem> {
+public:
+    explicit MenuItem(std::string name) : Object(IID_ICoreWebView2ContextMenuItem), m_name(std::move(name)) {}
+    const std::string& name() const { return m_name; }
+    HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* value) override {
+        *value = co_task_copy(m_name == "-" ? L"" : wide(m_name));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND* value) override {
+        *value = m_name == "-" ? COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR : COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND;
+        return S_OK;
+    }
+
+private:
+    std::string m_name;
+};
+
+class MenuItems final : public Object<Stub_ICoreWebView2ContextMenuItemCollection> {
+public:
+    explicit MenuItems(const std::vector<std::string>& names) : Object(IID_ICoreWebView2ContextMenuItemCollection) {
+        for (const auto& name : names) m_items.push_back(new MenuItem(name));
+    }
+    ~MenuItems() override {
+        for (auto* item : m_items) item->Release();
+    }
+    std::string names() const {
+        std::string text;
+        for (auto* item : m_items) text += (text.empty() ? "" : " ") + item->name();
+        return text;
+    }
+    HRESULT STDMETHODCALLTYPE get_Count(UINT32* value) override {
+        check_thread("get_Count");
+        *value = static_cast<UINT32>(m_items.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, ICoreWebView2ContextMenuItem** value) override {
+        if (index >= m_items.size()) return E_INVALIDARG;
+        m_items[index]->AddRef();
+        *value = m_items[index];
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32 index) override {
+        if (index >= m_items.size()) return E_INVALIDARG;
+        m_items[index]->Release();
+        m_items.erase(m_items.begin() + index);
+        return S_OK;
+    }
+
+private:
+    std::vector<MenuItem*> m_items;
+};
+
+class MenuArgs final : public Object<Stub_ICoreWebView2ContextMenuRequestedEventArgs> {
+public:
+    explicit MenuArgs(const std::vector<std::string>& names)
+        : Object(IID_ICoreWebView2ContextMenuRequestedEventArgs), items(new MenuItems(names)) {}
+    ~MenuArgs() override { items->Release(); }
+    HRESULT STDMETHODCALLTYPE get_MenuItems(ICoreWebView2ContextMenuItemCollection** value) override {
+        items->AddRef();
+        *value = items;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+        handled = value;
+        return S_OK;
+    }
+    MenuItems* items;
+    BOOL handled = FALSE;
+};
+
+// How often the host moved focus into the view.
+std::atomic<int> focus_moves{0};
+
 // ---- the view --------------------------------------------------------------
 
-class Settings final : public Object<Stub_ICoreWebView2Settings> {
+class Settings final : public Object<Stub_ICoreWebView2Settings6> {
 public:
-    Settings() : Object(IID_ICoreWebView2Settings) {}
+    Settings()
+        : Object({IID_ICoreWebView2Settings, IID_ICoreWebView2Settings2, IID_ICoreWebView2Settings3, IID_ICoreWebView2Settings4,
+                  IID_ICoreWebView2Settings5, IID_ICoreWebView2Settings6}) {}
+    HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL value) override {
+        record().line("zoom control " + std::to_string(value));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL value) override {
+        record().line("status bar " + std::to_string(value));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL value) override {
+        record().line("browser accelerator keys " + std::to_string(value));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsPinchZoomEnabled(BOOL value) override {
+        record().line("pinch zoom " + std::to_string(value));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsSwipeNavigationEnabled(BOOL value) override {
+        record().line("swipe navigation " + std::to_string(value));
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL value) override {
         record().line("devtools " + std::to_string(value));
         return S_OK;
@@ -406,6 +507,11 @@ public:
                                                      EventRegistrationToken* token) override {
         check_thread("add_NewWindowRequested");
         return m_new_window.add(handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler* handler,
+                                                       EventRegistrationToken* token) override {
+        check_thread("add_ContextMenuRequested");
+        return m_context_menus.add(handler, token);
     }
     HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler,
                                                                  EventRegistrationToken* token) override {
@@ -644,9 +750,30 @@ private:
                       (window->new_window ? ", a view given" : ", no view given"));
         window->Release();
 
+        // The runtime's own context menus: on the page, in an input, on a selection.
+        context_menu("page", {"back", "forward", "reload", "-", "saveAs", "print", "-", "inspectElement"});
+        context_menu("input", {"emoji", "-", "undo", "redo", "-", "cut", "copy", "paste", "pasteAsPlainText", "-", "selectAll",
+                               "-", "inspectElement"});
+        context_menu("selection", {"copy", "-", "webSelect", "share", "print", "-", "inspectElement"});
+
+        // The player comes back to the window (Alt+Tab, restored from the task bar).
+        SendMessageW(m_parent, WM_ACTIVATE, WA_INACTIVE, 0);
+        const int moves = focus_moves;
+        SendMessageW(m_parent, WM_ACTIVATE, WA_ACTIVE, 0);
+        record().line(std::string("window activated again: focus ") +
+                      (focus_moves > moves ? "moved into the view" : "left with the window"));
+
         // A call from a document of another origin: never answered (an
         // answer would show in the record among the calls' answers).
         send(std::string(foreign) + "/index.html", 99, R"({"cmd":"plugin:app|version","args":{}})");
+    }
+
+    void context_menu(const char* where, const std::vector<std::string>& names) {
+        auto* args = new MenuArgs(names);
+        m_context_menus.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2ContextMenuRequestedEventArgs*>(args));
+        record().line(std::string("context menu on the ") + where + ": " +
+                      (args->handled ? "none shown" : args->items->names()));
+        args->Release();
     }
 
     void finish() {
@@ -669,11 +796,20 @@ private:
     Handlers<ICoreWebView2NavigationStartingEventHandler> m_navigation;
     Handlers<ICoreWebView2NewWindowRequestedEventHandler> m_new_window;
     Handlers<ICoreWebView2ServerCertificateErrorDetectedEventHandler> m_certificate_errors;
+    Handlers<ICoreWebView2ContextMenuRequestedEventHandler> m_context_menus;
 };
 
-class Controller final : public Object<Stub_ICoreWebView2Controller> {
+class Controller final : public Object<Stub_ICoreWebView2Controller2> {
 public:
-    explicit Controller(HWND parent) : Object(IID_ICoreWebView2Controller), m_view(new View(parent)) {}
+    explicit Controller(HWND parent)
+        : Object({IID_ICoreWebView2Controller, IID_ICoreWebView2Controller2}), m_view(new View(parent)) {}
+    HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) override {
+        check_thread("put_DefaultBackgroundColor");
+        char text[64];
+        std::snprintf(text, sizeof text, "default background #%02x%02x%02x alpha %d", color.R, color.G, color.B, color.A);
+        record().line(text);
+        return S_OK;
+    }
     ~Controller() override { release(m_view); }
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override {
         check_thread("get_CoreWebView2");
@@ -692,12 +828,32 @@ public:
         record().line("visible " + std::to_string(visible));
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+        check_thread("MoveFocus");
+        // The first time in the record's order; later ones (the system's own
+        // activations come when they come) only counted.
+        if (focus_moves++ == 0) record().line("focus moved into the view, reason " + std::to_string(reason));
+        return S_OK;
+    }
 
 private:
     View* m_view;
     bool m_bounds_recorded = false;
 };
+
+// What the window paints before the view has drawn: its class brush.
+std::string class_background(HWND window) {
+    const auto brush = static_cast<ULONG_PTR>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND));
+    if (brush == 0) return "none";
+    // A system colour's index plus one stands for its brush.
+    if (brush <= COLOR_MENUBAR + 1) return "system colour " + std::to_string(brush - 1);
+    LOGBRUSH description{};
+    if (!GetObjectW(reinterpret_cast<HBRUSH>(brush), sizeof description, &description)) return "unknown";
+    char text[32];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", GetRValue(description.lbColor), GetGValue(description.lbColor),
+                  GetBValue(description.lbColor));
+    return text;
+}
 
 class Environment final : public Object<Stub_ICoreWebView2Environment> {
 public:
@@ -705,6 +861,7 @@ public:
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
         check_thread("CreateCoreWebView2Controller");
         if (!handler) return E_POINTER;
+        record().line("window background " + class_background(parent));
         handler->AddRef();
         later([parent, handler] {
             auto* controller = new Controller(parent);

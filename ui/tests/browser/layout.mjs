@@ -294,6 +294,10 @@ async function run(context, base) {
       ['.switch-knob', { width: 16, height: 16, 'background-color': 'rgb(255, 255, 255)' }],
       ['.settings-section-title', { 'font-size': '11px', 'font-weight': '600', 'text-transform': 'uppercase' }],
       ['.settings-hint', { 'font-size': '11px' }],
+      // Labels in the muted colour, as hints are; the account name stays main text.
+      ['.settings-section .field label', { 'font-size': '14px', color: 'rgb(122, 127, 138)' }],
+      ['#auto-update-label', { 'font-size': '14px', color: 'rgb(122, 127, 138)' }],
+      ['.settings-account', { color: 'rgb(232, 234, 237)' }],
     ]);
     await shot(page, 'settings');
     await page.mouse.click(20, 20);
@@ -353,6 +357,39 @@ async function run(context, base) {
     await shot(page, 'article-loading');
     expect('page errors', problems.length === 0, problems.join('; '));
     await page.close();
+  });
+
+  // The page retries a failed news request three times (2 + 4 + 8 s) before
+  // it gives up, so both failures are waited for side by side.
+  await step('news and article failures', async () => {
+    const newsDown = async () => {
+      const { page, problems } = await openPage(context, base, {
+        session: SESSION,
+        checks: [CHECK.current],
+        accountUrl: `${base}/down`,
+      });
+      await page.waitForSelector('.news-failed', { timeout: 30000 });
+      expect('news failure text', (await page.textContent('.news-failed')) === 'Could not load news.');
+      await expectFitsWindow(page, ['.news-failed', '.home-footer']);
+      await expectSizes(page, [['.news-failed', { color: 'rgb(224, 92, 92)' }]]);
+      await shot(page, 'news-failed');
+      expect('page errors', problems.length === 0, problems.join('; '));
+      await page.close();
+    };
+    const articleDown = async () => {
+      const { page, problems } = await openPage(context, base, { session: SESSION, checks: [CHECK.current] });
+      await page.route('**/api/news/story-1', (route) => route.fulfill({ status: 503, body: 'down' }));
+      await page.waitForSelector('.news-featured');
+      await page.click('.news-featured');
+      await page.waitForSelector('.article-failed', { timeout: 30000 });
+      expect('article failure text', (await page.textContent('.article-failed')) === 'Could not load article.');
+      await expectFitsWindow(page, ['.article-bar', '.article-failed', '.home-footer']);
+      await expectSizes(page, [['.article-failed', { color: 'rgb(224, 92, 92)', 'padding-top': '20px' }]]);
+      await shot(page, 'article-failed');
+      expect('page errors', problems.length === 0, problems.join('; '));
+      await page.close();
+    };
+    await Promise.all([newsDown(), articleDown()]);
   });
 
   await step('update banner', async () => {

@@ -56,6 +56,11 @@ export async function startServer(distDir) {
     const url = new URL(req.url, base);
     // A news service that never answers, to show the placeholders.
     if (url.pathname.startsWith('/silent/')) return undefined;
+    // A news service that is down, to show the failure texts.
+    if (url.pathname.startsWith('/down/')) {
+      res.writeHead(503, { 'Content-Type': 'text/plain', 'Cache-Control': 'no-store' });
+      return res.end('down');
+    }
     const send = (status, type, body) => {
       res.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-store' });
       res.end(body);
