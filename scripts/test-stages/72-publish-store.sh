@@ -80,25 +80,22 @@ for version in 1.0.0 1.1.0 1.2.0; do
   check "push $version" status_is 0 "$publish" push --store "$store" --build "$builds/$version" --version "$version" "${base[@]}"
   cp -a "$store" "$work/store-at-$version"
 done
-check "the store holds the catalogue and the three archives, and no leftovers" python3 - "$store" <<'PY'
+check "the store holds the catalogue, the three archives and their file lists, nothing else" python3 - "$store" <<'PY'
 import json, sys
 from pathlib import Path
 store = Path(sys.argv[1])
 catalogue = json.loads((store / "version-history.json").read_text())
 steps = [(v["version"], v["type"], v.get("previousVersion")) for v in catalogue["versions"]]
 expected = [("1.0.0", "base", None), ("1.1.0", "patch", "1.0.0"), ("1.2.0", "patch", "1.1.0")]
-archives = sorted(p.name for p in (store / "windows").iterdir())
+files = sorted(p.relative_to(store).as_posix() for p in store.rglob("*") if not p.is_dir())
 problems = []
 if (catalogue["currentBase"], catalogue["latestVersion"]) != ("1.0.0", "1.2.0"):
     problems.append(f"currentBase {catalogue['currentBase']}, latestVersion {catalogue['latestVersion']}")
 if steps != expected:
     problems.append(f"steps {steps}")
-if archives != ["1.0.0.base.zip", "1.1.0.patch.zip", "1.2.0.patch.zip"]:
-    problems.append(f"archives {archives}")
-leftovers = [p.relative_to(store).as_posix() for p in store.rglob("*")
-             if p.is_file() and (p.name.startswith(".") or "tmp" in p.name or "lock" in p.name)]
-if leftovers:
-    problems.append(f"leftovers {leftovers}")
+if files != ["files/1.0.0.txt", "files/1.1.0.txt", "files/1.2.0.txt", "version-history.json",
+             "windows/1.0.0.base.zip", "windows/1.1.0.patch.zip", "windows/1.2.0.patch.zip"]:
+    problems.append(f"files {files}")
 for problem in problems:
     print("  " + problem)
 sys.exit(1 if problems else 0)
