@@ -65,10 +65,13 @@ status_is() {
   sed 's/^/  | /' "$work/last.out" | head -20
   return 1
 }
-output_names() {  # output_names TEXT...: the last command's output holds every TEXT
-  local text
-  for text in "$@"; do
-    grep -qF -- "$text" "$work/last.out" || { echo "  the output does not name $text:"; sed 's/^/  | /' "$work/last.out" | head -20; return 1; }
+# output_lines LINE...: the last command's output holds every LINE (runs of
+# blanks read as one).
+output_lines() {
+  local line
+  for line in "$@"; do
+    tr -s ' ' <"$work/last.out" | grep -qxF -- "$line" ||
+      { echo "  no line \"$line\" in the output:"; sed 's/^/  | /' "$work/last.out" | head -20; return 1; }
   done
 }
 
@@ -249,30 +252,30 @@ for install in fresh from-1.0.0 from-1.1.0; do
   check "verify $install against $store_url/orlix" status_is 0 "$publish" verify --store "$store_url/orlix" --install-dir "$installs/$install"
 done
 
-# Damages to a copy of an installation: (name, expected exit, paths the
-# output must name, shell commands run inside the copy).
+# Damages to a copy of an installation: name | expected exit | lines the
+# output must hold (";" between them) | shell commands run inside the copy.
 verify_cases=(
-  "a changed file (same size)|1|data/textures.pak|printf X | dd of=data/textures.pak bs=1 seek=100 conv=notrunc status=none"
-  "a missing file|1|data/levels/level3.map|rm data/levels/level3.map"
-  "a truncated file|1|data/dlc/expansion.pak|truncate -s -1 data/dlc/expansion.pak"
-  "saves and logs the game wrote|0|saves/slot1.sav logs/today.log|mkdir saves logs && echo save >saves/slot1.sav && echo log >logs/today.log"
+  "a changed file (same size)|1|changed: data/textures.pak|printf X | dd of=data/textures.pak bs=1 seek=100 conv=notrunc status=none"
+  "a missing file|1|missing: data/levels/level3.map|rm data/levels/level3.map"
+  "a truncated file|1|changed: data/dlc/expansion.pak|truncate -s -1 data/dlc/expansion.pak"
+  "saves and logs the game wrote|0|unlisted: logs/today.log;unlisted: saves/slot1.sav|mkdir saves logs && echo save >saves/slot1.sav && echo log >logs/today.log"
   "a staging directory left behind and an edited manifest.txt|0||mkdir .patch_tmp && echo partial >.patch_tmp/1.3.0.zip && echo extra >>manifest.txt"
 )
-# verify_exits EXPECTED STORE DIR [TEXT...]: verify exits with EXPECTED and names every TEXT.
+# verify_exits EXPECTED STORE DIR [LINE...]: verify exits with EXPECTED and prints every LINE.
 verify_exits() {
   local expected=$1 where=$2 dir=$3
   shift 3
-  status_is "$expected" "$publish" verify --store "$where" --install-dir "$dir" && output_names "$@"
+  status_is "$expected" "$publish" verify --store "$where" --install-dir "$dir" && output_lines "$@"
 }
 for case in "${verify_cases[@]}"; do
-  IFS='|' read -r name expected names commands <<<"$case"
+  IFS='|' read -r name expected lines commands <<<"$case"
+  IFS=';' read -r -a lines <<<"$lines"
   copy="$work/damaged"
   rm -rf "$copy"
   cp -a "$installs/fresh" "$copy"
   (cd "$copy" && eval "$commands")
   for where in "$store" "$store_url/orlix"; do
-    # shellcheck disable=SC2086 # a list of paths
-    check "verify, $name, against ${where#"$work/"}: exit $expected" verify_exits "$expected" "$where" "$copy" $names
+    check "verify, $name, against ${where#"$work/"}: exit $expected" verify_exits "$expected" "$where" "$copy" "${lines[@]}"
   done
 done
 rm -rf "$copy"
