@@ -62,7 +62,8 @@ from pathlib import Path
 build = Path(sys.argv[1])
 files = sorted(p.relative_to(build).as_posix() for p in build.rglob("*") if p.is_file())
 rng = random.Random(20261217)
-for name in rng.sample(files, round(len(files) * 0.05)):
+count = max(1, round(len(files) * 0.05))
+for name in rng.sample(files, count):
     data = bytearray((build / name).read_bytes())
     # A change somewhere inside, as a rebuilt asset would have: a few KiB rewritten.
     start = rng.randrange(max(1, len(data) - 4096))
@@ -70,7 +71,7 @@ for name in rng.sample(files, round(len(files) * 0.05)):
     fresh = build / (name + ".new")
     fresh.write_bytes(bytes(data))
     os.replace(fresh, build / name)
-print(f"{round(len(files) * 0.05)} of {len(files)} files changed", file=sys.stderr)
+print(f"{count} of {len(files)} files changed", file=sys.stderr)
 PY
   touch "$work/builds/ready"
 fi
@@ -142,18 +143,19 @@ for key in "${keys[@]}"; do read -r time[$key] rss[$key] cpu[$key] < <(summarise
 
 printf '\nGame: %s files, %.0f MB; patch: %s files changed; median of %s runs; %s cores\n\n' \
   "$files" "$(calc "$unpacked / 1000000")" "$changed" "$runs" "$(nproc)"
-printf '| %-44s | %8s | %8s | %13s | %10s | %10s |\n' "Tool" "Wall s" "CPU s" "Peak RSS MiB" "Output MB" "time vs 7zz"
-printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "----------" "----------" "---------------" "------------" "-------------"
+printf '| %-50s | %8s | %8s | %13s | %10s | %10s |\n' "Tool" "Wall s" "CPU s" "Peak RSS MiB" "Output MB" "vs 7zz"
+printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..52})" "----------" "----------" "---------------" "------------" "-------------"
 row() {
   local label=$1 key=$2
-  printf '| %-44s | %8.2f | %8.2f | %13.1f | %10.1f | %9.2fx |\n' "$label" "${time[$key]}" "${cpu[$key]}" \
+  printf '| %-50s | %8.2f | %8.2f | %13.1f | %10.1f | %9.2fx |\n' "$label" "${time[$key]}" "${cpu[$key]}" \
     "$(calc "${rss[$key]} / 1024")" "$(calc "${size[$key]} / 1000000")" "$(calc "${time[$key]} / ${time[7zz]}")"
 }
 row "orlix-publish push --base (pack, prove, publish)" base
 row "orlix-publish push, patch (5 % of files changed)" patch
 row "zip -r -6 (packs only)" zip
 row "7zz a -tzip -mx=5 (packs only)" 7zz
-printf '\nCPU s is user plus system time; load now: %s.\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf '\n"vs 7zz" is the wall time against 7zz'"'"'s. CPU s is user plus system time; load now: %s.\n' \
+  "$(cut -d' ' -f1-3 /proc/loadavg)"
 verdict() { awk "BEGIN{exit !($1)}" && echo "met" || echo "MISSED"; }
 printf 'Base push time against 7zz packing alone: %.2fx (goal: at most 1.25x) %s\n' \
   "$(calc "${time[base]} / ${time[7zz]}")" "$(verdict "${time[base]} <= 1.25 * ${time[7zz]}")"
