@@ -144,7 +144,7 @@ for key in "${keys[@]}"; do read -r time[$key] rss[$key] cpu[$key] < <(summarise
 printf '\nGame: %s files, %.0f MB; patch: %s files changed; median of %s runs; %s cores\n\n' \
   "$files" "$(calc "$unpacked / 1000000")" "$changed" "$runs" "$(nproc)"
 printf '| %-50s | %8s | %8s | %13s | %10s | %10s |\n' "Tool" "Wall s" "CPU s" "Peak RSS MiB" "Output MB" "vs 7zz"
-printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..52})" "----------" "----------" "---------------" "------------" "-------------"
+printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..52})" "----------" "----------" "---------------" "------------" "------------"
 row() {
   local label=$1 key=$2
   printf '| %-50s | %8.2f | %8.2f | %13.1f | %10.1f | %9.2fx |\n' "$label" "${time[$key]}" "${cpu[$key]}" \
