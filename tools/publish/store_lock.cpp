@@ -48,7 +48,8 @@ Result<StoreLock> StoreLock::take(const WritableStore& store) {
     if (!created) return created.failure();
     if (*created == platform::Created::Yes) return StoreLock(store);
     auto record = store.read_small(lock_name);
-    const std::string text = record && *record ? **record : std::string("its record cannot be read");
+    const bool readable = record && *record && !(*record)->empty();
+    const std::string text = readable ? **record : std::string("its record is empty or cannot be read");
     return fail(store_locked_text(store.lock_location(), text));
 }
 
