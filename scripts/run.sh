@@ -9,10 +9,12 @@ cd "$(dirname "$0")/.."
 ORLIX_SKIP_ASAN=1 ./scripts/build.sh
 
 work=build/devservices
-content="$work/content"
+# The sample game published with orlix-publish, as the studio publishes the
+# real one (once; remove the directory to publish again).
+content="$work/store"
 mkdir -p "$work"
 if [ ! -f "$content/version-history.json" ]; then
-  python3 tools/sample-game/make_sample_game.py "$content"
+  python3 tools/sample-game/publish_sample_game.py "$content"
 fi
 # A newer launcher (a copy of this build, as 0.2.0) signed with the development
 # key, so the update banner and "Restart to apply" can be tried.

@@ -12,13 +12,14 @@
 #      server that accepts and stays silent) with the window closed while it
 #      runs, which must end the process at once with status 0.
 #   2. services-road-calls.jsonl, against the development services
-#      (build/bin/orlix-devservices on free ports, the sample game with
-#      tests/windows/game_recorder.exe as its Orlix.exe, a newer launcher
-#      published on the update host): check_version, a refused and a good
-#      login with the demo account, download_update of the base and then of
-#      the patches with every update_progress event in order, launch_game,
-#      whose game must get a launcher token the account service redeems, and
-#      plugin:updater|check finding the newer launcher.
+#      (build/bin/orlix-devservices on free ports, the sample game published
+#      by build/bin/orlix-publish with tests/windows/game_recorder.exe as its
+#      Orlix.exe, a newer launcher published on the update host):
+#      check_version, a refused and a good login with the demo account,
+#      download_update of the base and then of the patches with every
+#      update_progress event in order, launch_game, whose game must get a
+#      launcher token the account service redeems, and plugin:updater|check
+#      finding the newer launcher.
 #   scripts/windows-host-road.sh
 # Runs under xvfb-run (Wine needs a display for the window) in the prefix the
 # windows preset keeps for window-making programs, build/windows/gui-wineprefix
@@ -33,7 +34,7 @@ scripts/lib/build-windows-targets.sh Launcher webview2_standin game_recorder
 if [ ! -f build/CMakeCache.txt ]; then
   cmake --preset default >/dev/null
 fi
-nice cmake --build build --target orlix-devservices >/dev/null
+nice cmake --build build --target orlix-devservices orlix-publish >/dev/null
 
 road="$out/host-road"
 rm -rf "$road"
@@ -95,7 +96,7 @@ play road "" ORLIX_CONTENT_URL="https://127.0.0.1:$(cat "$road/silent-port")"
 # the recording stand-in game, and a newer launcher on the update host.
 services="$road/services"
 mkdir -p "$services"
-python3 tools/sample-game/make_sample_game.py "$services/content" --pad-kib 256 \
+python3 tools/sample-game/publish_sample_game.py "$services/content" --pad-kib 256 \
   --game-exe "$out/bin/game_recorder.exe" >/dev/null
 start_devservices "$services"
 mkdir -p "$services/update/packages"

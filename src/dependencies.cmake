@@ -79,9 +79,10 @@ else()
   orlix_zip_leave_out(${zip_decoders}/zstd.cpp)
 endif()
 
-# Signature checks of launcher updates (Ed25519, BLAKE2b).
+# SHA-256 of published files (base), and the signature checks of launcher
+# updates (Ed25519, BLAKE2b), which reach it through base.
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
-target_link_libraries(orlix_self_update PUBLIC PkgConfig::SODIUM)
+target_link_libraries(orlix_base PUBLIC PkgConfig::SODIUM)
 
 # Credential store on Linux: the Secret Service through libsecret; on Windows
 # the Credential Manager (advapi32), beside the shell and version APIs.

@@ -18,14 +18,23 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[2]
 BIN = REPO / "build" / "bin"
 SAMPLE_GAME_TOOL = REPO / "tools" / "sample-game" / "make_sample_game.py"
+PUBLISH_SAMPLE_GAME_TOOL = REPO / "tools" / "sample-game" / "publish_sample_game.py"
 
 DEMO_EMAIL = "demo@orlix.dev"
 DEMO_PASSWORD = "orlix-demo"
 
 
 def make_sample_game(out_dir, *extra):
+    """The fixture store: archives with every compression method, or a damaged one (--corrupt)."""
     subprocess.run(["python3", str(SAMPLE_GAME_TOOL), str(out_dir), *extra], check=True, stdout=subprocess.DEVNULL)
     return Path(out_dir)
+
+
+def publish_sample_game(store_dir, *extra):
+    """The sample game's build folders published into a store with build/bin/orlix-publish."""
+    subprocess.run(["python3", str(PUBLISH_SAMPLE_GAME_TOOL), str(store_dir), *extra], check=True,
+                   stdout=subprocess.DEVNULL)
+    return Path(store_dir)
 
 
 class DevServices:

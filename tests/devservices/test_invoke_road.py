@@ -7,14 +7,14 @@ import time
 import unittest
 from pathlib import Path
 
-from devservices import DEMO_EMAIL, DEMO_PASSWORD, DevServices, make_sample_game, run_invoke
+from devservices import DEMO_EMAIL, DEMO_PASSWORD, DevServices, make_sample_game, publish_sample_game, run_invoke
 
 
 class InvokeRoadTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.services = DevServices()
-        make_sample_game(cls.services.content_dir, "--pad-kib", "64")
+        publish_sample_game(cls.services.content_dir, "--pad-kib", "64")
         cls.services.start()
 
     @classmethod

@@ -1,4 +1,5 @@
-"""The sample game: what its archives carry, and the stand-in game's record."""
+"""The sample game: what its archives carry, its build folders and their
+publication with orlix-publish, and the stand-in game's record."""
 
 import json
 import os
@@ -8,7 +9,7 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from devservices import make_sample_game
+from devservices import SAMPLE_GAME_TOOL, make_sample_game, publish_sample_game
 
 METHODS = {zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED, zipfile.ZIP_BZIP2, zipfile.ZIP_LZMA}
 
@@ -121,6 +122,65 @@ class SampleGameTest(unittest.TestCase):
         self.assertEqual(records[0]["version"], "1.0.0")
         self.assertEqual(records[0]["dir"], str(install))
         self.assertRegex(records[0]["started_at"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
+
+
+def make_build_folders(out_dir, *extra):
+    subprocess.run(["python3", str(SAMPLE_GAME_TOOL), "--build-folders", str(out_dir), *extra], check=True,
+                   stdout=subprocess.DEVNULL)
+    return out_dir
+
+
+class BuildFoldersTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.root = Path(self.tmp.name)
+        self.builds = make_build_folders(self.root / "builds", "--pad-kib", "16")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_each_folder_holds_what_the_fixture_store_installs_for_its_version(self):
+        store = make_sample_game(self.root / "store", "--pad-kib", "16")
+        install = self.root / "install"
+        install.mkdir()
+        for version, archive in (("1.0.0", "1.0.0.base.zip"), ("1.1.0", "1.1.0.patch.zip"),
+                                 ("1.2.0", "1.2.0.patch.zip")):
+            apply_archive(install, store / "windows" / archive)
+            installed = tree(install)
+            del installed["manifest.txt"]
+            self.assertEqual(tree(self.builds / version), installed, version)
+            self.assertTrue(os.access(self.builds / version / "Orlix.exe", os.X_OK), version)
+        self.assertEqual(sorted(p.name for p in self.builds.iterdir()), ["1.0.0", "1.1.0", "1.2.0"])
+
+    def test_game_exe_is_the_game_of_every_folder(self):
+        program = self.root / "game.exe"
+        program.write_bytes(b"MZ a stand-in program")
+        builds = make_build_folders(self.root / "with-exe", "--pad-kib", "16", "--game-exe", str(program))
+        for version in ("1.0.0", "1.1.0", "1.2.0"):
+            self.assertEqual((builds / version / "Orlix.exe").read_bytes(), program.read_bytes(), version)
+
+    def test_refuses_to_mix_builds_or_damage_folders(self):
+        cases = [
+            ("folders left from an earlier run", [str(self.builds)]),
+            ("a corrupt archive asked of build folders", [str(self.root / "other"), "--corrupt", "1.1.0"]),
+        ]
+        for name, args in cases:
+            with self.subTest(name):
+                done = subprocess.run(["python3", str(SAMPLE_GAME_TOOL), "--build-folders", *args],
+                                      capture_output=True, text=True)
+                self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertFalse((self.root / "other").exists())
+
+    def test_published_store_offers_base_and_two_patches_and_publishing_again_changes_nothing(self):
+        store = publish_sample_game(self.root / "published", "--pad-kib", "16")
+        catalogue = json.loads((store / "version-history.json").read_text())
+        steps = [(v["version"], v["type"], v.get("previousVersion")) for v in catalogue["versions"]]
+        self.assertEqual((catalogue["currentBase"], catalogue["latestVersion"]), ("1.0.0", "1.2.0"))
+        self.assertEqual(steps, [("1.0.0", "base", None), ("1.1.0", "patch", "1.0.0"), ("1.2.0", "patch", "1.1.0")])
+        before = tree(store)
+        self.assertIn("windows/1.2.0.patch.zip", before)
+        publish_sample_game(store, "--pad-kib", "16")
+        self.assertEqual(tree(store), before)
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@ import urllib.request
 import zipfile
 from pathlib import Path
 
-from devservices import DEMO_EMAIL, DEMO_PASSWORD, REPO, DevServices, make_sample_game
+from devservices import DEMO_EMAIL, DEMO_PASSWORD, REPO, DevServices, publish_sample_game
 
 PAGE_ORIGIN = "orlix://localhost"
 CATEGORIES = {"announcement", "content", "patch", "patch_notes", "event"}
@@ -23,7 +23,7 @@ class ServicesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.services = DevServices()
-        make_sample_game(cls.services.content_dir, "--pad-kib", "64")
+        publish_sample_game(cls.services.content_dir, "--pad-kib", "64")
         cls.services.start()
 
     @classmethod
@@ -240,7 +240,7 @@ class UpdatePublishingTest(unittest.TestCase):
 class LifecycleTest(unittest.TestCase):
     def test_ctrl_c_stops_cleanly_even_during_a_stalled_download(self):
         with DevServices(extra_args=["--stall-after", "1000"]) as services:
-            make_sample_game(services.content_dir, "--pad-kib", "64")
+            publish_sample_game(services.content_dir, "--pad-kib", "64")
             stalled = subprocess.Popen(["curl", "-sS", "--cacert", services.ca_file, "-o", "/dev/null",
                                         services.content_url + "/windows/1.0.0.base.zip"])
             time.sleep(0.5)

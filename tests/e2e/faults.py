@@ -7,7 +7,7 @@ import socket
 import time
 
 from launcher_world import wait_until
-from devservices import DEMO_PASSWORD, make_sample_game
+from devservices import DEMO_PASSWORD, make_sample_game, publish_sample_game
 from player import version_of
 
 # Slow enough that a patch download can be caught halfway, quick enough for a test.
@@ -27,8 +27,10 @@ def fault_steps(world, player):
     small = {}
 
     def small_game(name, *extra):
+        """A small published store; with extra options (--corrupt), the fixture store."""
         if name not in small:
-            small[name] = make_sample_game(world.root / f"content-{name}", "--pad-kib", "64", *extra)
+            make = make_sample_game if extra else publish_sample_game
+            small[name] = make(world.root / f"content-{name}", "--pad-kib", "64", *extra)
         return small[name]
 
     def start_at(directory, **settings):

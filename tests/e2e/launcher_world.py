@@ -14,7 +14,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "devservices"))
 
-from devservices import BIN, REPO, DevServices, make_sample_game  # noqa: E402
+from devservices import BIN, REPO, DevServices, publish_sample_game  # noqa: E402
 import framebuffer  # noqa: E402
 from webdriver import Driver, Xvfb  # noqa: E402
 
@@ -75,7 +75,7 @@ class LauncherWorld:
         self.framebuffer = self.root / "framebuffer"
         for d in (self.home, self.tmpdir, self.runtime_dir, self.framebuffer):
             d.mkdir(mode=0o700)
-        self.content = make_sample_game(self.root / "content", "--pad-kib", "1024")
+        self.content = publish_sample_game(self.root / "content", "--pad-kib", "1024")
         self.services = None
         self.xvfb = Xvfb(framebuffer_dir=self.framebuffer)
         self.bus = SessionBus(self.home, self.runtime_dir)

@@ -1,6 +1,7 @@
 #pragma once
-// Shared by the ZIP reader's tests: fixture paths, reading an entry whole (test
-// archives are small), and a writer for crafted archives that no tool makes.
+// Shared by the ZIP reader's and writer's tests: fixture paths, reading an entry
+// whole (test archives are small), a writer for crafted archives that no tool
+// makes, and file contents that are the same on every host.
 
 #include <zlib.h>
 
@@ -25,6 +26,29 @@ inline Result<std::string> read_whole(ZipArchive& archive, std::size_t index) {
     });
     if (!read) return read.failure();
     return data;
+}
+
+// Bytes no compressor can shrink (xorshift), the same on every host.
+inline std::string noise(std::size_t size, std::uint64_t seed) {
+    std::string out(size, '\0');
+    std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (auto& c : out) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        c = static_cast<char>(x >> 24);
+    }
+    return out;
+}
+
+// Text that deflate shrinks well but not trivially.
+inline std::string text(std::size_t size, std::uint64_t seed) {
+    static const char* const words[] = {"vertex ", "normal ", "door ", "light ", "{ ", "} ", "= ", ";\n", "spawn ", "0.25 "};
+    const std::string random = noise(size, seed);
+    std::string out;
+    for (std::size_t i = 0; out.size() < size; ++i) out += words[static_cast<unsigned char>(random[i]) % 10];
+    out.resize(size);
+    return out;
 }
 
 inline std::uint32_t crc_of(std::string_view data) {

@@ -1,6 +1,6 @@
 #pragma once
 // The content store: the catalogue and the game's archives, read from a
-// directory made by tools/sample-game/make_sample_game.py.
+// directory made by orlix-publish (tools/sample-game/publish_sample_game.py).
 //   GET /version-history.json
 //   GET /windows/<version>.<kind>.zip
 // Archives are streamed with a Content-Length. For trying the launcher's

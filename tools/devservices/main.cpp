@@ -40,7 +40,7 @@ void print_banner(const Options& options, const Certificates& certificates, cons
     const char* ca_note = certificates.origin == CertificateOrigin::Made ? "made now" : "kept from an earlier start";
     const std::string content_note = content.has_catalogue()
                                          ? "from " + options.content_dir.string()
-                                         : "EMPTY: run tools/sample-game/make_sample_game.py " +
+                                         : "EMPTY: run tools/sample-game/publish_sample_game.py " +
                                                options.content_dir.string();
     const std::string update_note = publishes_update(options.update_dir)
                                         ? "publishing " + (options.update_dir / "update.json").string()

@@ -8,7 +8,7 @@ const char* const kUsage =
     "usage: orlix-devservices [options]\n"
     "  --data-dir DIR         certificates (default: $XDG_DATA_HOME or ~/.local/share, /orlix-devservices)\n"
     "  --content DIR          content store directory (default: DATA_DIR/content),\n"
-    "                         made by tools/sample-game/make_sample_game.py\n"
+    "                         published by tools/sample-game/publish_sample_game.py\n"
     "  --update DIR           self-update directory with update.json and packages/ (default: DATA_DIR/update)\n"
     "  --account-port N       account service and news (default 8443)\n"
     "  --content-port N       content store (default 8444)\n"

@@ -1,21 +1,35 @@
 #!/usr/bin/env python3
-"""Builds a small Orlix game for the development content store.
+"""Builds a small Orlix game: the studio's build folders, or a fixture store.
 
-Writes, into OUT_DIR:
+  make_sample_game.py --build-folders OUT_DIR
+writes one folder per version, OUT_DIR/1.0.0, 1.1.0 and 1.2.0, each holding
+that version's game files as the studio's build leaves them (no manifest.txt,
+no version.txt). The development services and the tests get their content
+store by publishing these folders with orlix-publish
+(tools/sample-game/publish_sample_game.py).
+
+  make_sample_game.py OUT_DIR
+writes a fixture store of the same game, for the tests of the launcher's
+decoders and of a damaged archive:
   version-history.json        the catalogue: base 1.0.0, patches 1.1.0 and 1.2.0
   windows/1.0.0.base.zip      the whole game
   windows/1.1.0.patch.zip     adds, changes and removes files, with the new manifest.txt
   windows/1.2.0.patch.zip     the same again
+Its entries use several compression methods (stored, deflate, bzip2, LZMA),
+which orlix-publish never writes, so the launcher's decoders all get
+exercised.
 
-Entries use several compression methods (stored, deflate, bzip2, LZMA) so the
-launcher's decoders all get exercised. The output is byte-for-byte the same on
-every run. `Orlix.exe` is a stand-in game for Linux: a shell script that
-records the launch token it read and the time it started.
+Both outputs are byte-for-byte the same on every run, and the store's
+archives install exactly the files of the build folders. `Orlix.exe` is a
+stand-in game for Linux: a shell script that records the launch token it read
+and the time it started.
 
-  --corrupt VERSION     damage the data of one stored entry of that version's
-                        archive, so installing it fails its CRC check
-  --pad-kib N           size of the incompressible core pack in the base
-                        archive (default 1024), to make downloads take a while
+  --build-folders       write the build folders instead of a store
+  --corrupt VERSION     (store only) damage the data of one stored entry of
+                        that version's archive, so installing it fails its
+                        CRC check
+  --pad-kib N           size of the incompressible core pack of the game
+                        (default 1024), to make downloads take a while
   --game-exe FILE       Orlix.exe is this program in every version instead of
                         the shell script (a Windows stand-in game for tests
                         under Wine); patches then leave it as it is
@@ -49,6 +63,9 @@ printf '{{"started_at":"%s","version":"{version}","token":"%s","dir":"%s"}}\\n' 
   "$started" "$token" "$(cd "$(dirname "$0")" && pwd)" >> "$log"
 echo "Orlix {version} started at $started"
 """
+
+
+VERSIONS = ("1.0.0", "1.1.0", "1.2.0")
 
 
 def noise(seed, size):
@@ -125,6 +142,16 @@ def write_archive(target, entries, manifest_bytes):
         archive.writestr(info, manifest_bytes)
 
 
+def write_build_folder(target, files):
+    """One version's game as the studio's build leaves it on disk."""
+    target.mkdir(parents=True)
+    for path in sorted(files):
+        file = target / path
+        file.parent.mkdir(parents=True, exist_ok=True)
+        file.write_bytes(files[path][0])
+        file.chmod(0o755 if path == "Orlix.exe" else 0o644)
+
+
 def corrupt_stored_entry(target):
     """Flips one byte inside the data of the first non-empty stored entry."""
     with zipfile.ZipFile(target) as archive:
@@ -140,15 +167,28 @@ def corrupt_stored_entry(target):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("out_dir", type=Path)
-    parser.add_argument("--corrupt", metavar="VERSION", choices=["1.0.0", "1.1.0", "1.2.0"])
+    parser.add_argument("--build-folders", action="store_true")
+    parser.add_argument("--corrupt", metavar="VERSION", choices=VERSIONS)
     parser.add_argument("--pad-kib", type=int, default=1024)
     parser.add_argument("--game-exe", type=Path)
     args = parser.parse_args()
+    if args.build_folders and args.corrupt:
+        parser.error("--corrupt damages a store's archive; build folders have none")
     game_exe = args.game_exe.read_bytes() if args.game_exe else None
 
     out = args.out_dir
+    versions = {v: game_files(v, args.pad_kib, game_exe) for v in VERSIONS}
+    if args.build_folders:
+        # A folder left from an earlier run would mix two builds.
+        for version in VERSIONS:
+            if (out / version).exists():
+                parser.error(f"{out / version} exists already")
+        for version, files in versions.items():
+            write_build_folder(out / version, files)
+        print(f"sample game build folders written to {out}")
+        return
+
     (out / "windows").mkdir(parents=True, exist_ok=True)
-    versions = {v: game_files(v, args.pad_kib, game_exe) for v in ("1.0.0", "1.1.0", "1.2.0")}
 
     archives = {
         "1.0.0.base.zip": (versions["1.0.0"], versions["1.0.0"]),

@@ -1,0 +1,352 @@
+#!/usr/bin/env bash
+# The content store as the studio makes it and a static web server serves it:
+#   1. build/bin/orlix-publish pushes the sample game's build folders
+#      (make_sample_game.py --build-folders) into a directory store: base
+#      1.0.0, then patches 1.1.0 and 1.2.0, keeping a copy of the store after
+#      each push, as players met it then;
+#   2. the Windows build's orlix-publish.exe, under Wine, pushes the same
+#      folders into a second store: the same bytes, archive for archive;
+#   3. Debian's nginx serves the stores over HTTPS on 127.0.0.1 (a free port,
+#      a throw-away CA, its own configuration under the work directory, run
+#      as a child and stopped by its pid); build/bin/orlix-invoke
+#      download_update brings a fresh directory (two runs), an installation of
+#      1.0.0 and one of 1.1.0 to 1.2.0; each step's result must equal its
+#      build folder byte for byte, with version.txt naming the version and
+#      manifest.txt listing the folder's files;
+#   4. orlix-publish verify passes on every installation, against the
+#      directory and against the https:// URL, fails (exit 1) on damaged
+#      copies and lists unlisted files (saves) without failing;
+#   5. orlix-publish plan refuses (exit 3) every version and every build
+#      folder that would harm players, one case each beside a good one,
+#      and writes nothing into the store.
+# Runs after 40-windows.sh, whose build and Wine prefix it reuses. Measured
+# here: about N s (2 cores, warm builds).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+started=$SECONDS
+repo=$PWD
+
+cmake --build build --target orlix-publish orlix-invoke >/dev/null
+scripts/lib/build-windows-targets.sh orlix-publish
+publish="$repo/build/bin/orlix-publish"
+publish_exe="$repo/build/windows/bin/orlix-publish.exe"
+
+work="$repo/build/publish-store"
+rm -rf "$work"
+# The web server's workers run as another user (nobody, when the stage runs
+# as root): the store must be readable to them as the tool leaves it.
+mkdir -p -m 755 "$work"
+builds="$work/builds"
+store="$work/store"
+python3 tools/sample-game/make_sample_game.py --build-folders "$builds" --pad-kib 256 >/dev/null
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -QUIT "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+
+failed=0
+check() {  # check NAME COMMAND...: the command's success is the verdict
+  local name=$1
+  shift
+  if "$@"; then echo "ok: $name"; else echo "FAILED: $name"; failed=1; fi
+}
+# status_is EXPECTED COMMAND...: the command exits with EXPECTED; its output
+# goes to $work/last.out, shown when the status differs.
+status_is() {
+  local expected=$1 status=0
+  shift
+  "$@" >"$work/last.out" 2>&1 </dev/null || status=$?
+  [ "$status" -eq "$expected" ] && return 0
+  echo "  exit $status, expected $expected:"
+  sed 's/^/  | /' "$work/last.out" | head -20
+  return 1
+}
+# output_lines LINE...: the last command's output holds every LINE (runs of
+# blanks read as one).
+output_lines() {
+  local line
+  for line in "$@"; do
+    tr -s ' ' <"$work/last.out" | grep -qxF -- "$line" ||
+      { echo "  no line \"$line\" in the output:"; sed 's/^/  | /' "$work/last.out" | head -20; return 1; }
+  done
+}
+
+# --- 1. Publishing, keeping the store as it was after each push -------------
+echo "--- publishing base 1.0.0 and patches 1.1.0 and 1.2.0"
+for version in 1.0.0 1.1.0 1.2.0; do
+  base=()
+  [ "$version" = 1.0.0 ] && base=(--base)
+  check "push $version" status_is 0 "$publish" push --store "$store" --build "$builds/$version" --version "$version" "${base[@]}"
+  cp -a "$store" "$work/store-at-$version"
+done
+check "the store holds the catalogue, the three archives and their file lists, nothing else" python3 - "$store" <<'PY'
+import json, sys
+from pathlib import Path
+store = Path(sys.argv[1])
+catalogue = json.loads((store / "version-history.json").read_text())
+steps = [(v["version"], v["type"], v.get("previousVersion")) for v in catalogue["versions"]]
+expected = [("1.0.0", "base", None), ("1.1.0", "patch", "1.0.0"), ("1.2.0", "patch", "1.1.0")]
+files = sorted(p.relative_to(store).as_posix() for p in store.rglob("*") if not p.is_dir())
+problems = []
+if (catalogue["currentBase"], catalogue["latestVersion"]) != ("1.0.0", "1.2.0"):
+    problems.append(f"currentBase {catalogue['currentBase']}, latestVersion {catalogue['latestVersion']}")
+if steps != expected:
+    problems.append(f"steps {steps}")
+if files != ["files/1.0.0.txt", "files/1.1.0.txt", "files/1.2.0.txt", "version-history.json",
+             "windows/1.0.0.base.zip", "windows/1.1.0.patch.zip", "windows/1.2.0.patch.zip"]:
+    problems.append(f"files {files}")
+for problem in problems:
+    print("  " + problem)
+sys.exit(1 if problems else 0)
+PY
+
+# --- 2. The Windows build publishes the same bytes ---------------------------
+echo "--- orlix-publish.exe under Wine: the same folders, the same store"
+export WINEPREFIX="$repo/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  env -u DISPLAY -u WAYLAND_DISPLAY wineboot --init >/dev/null 2>&1
+  wineserver -w
+fi
+on_drive_z() { local path; path=$(realpath -m "$1"); echo "Z:${path//\//\\}"; }
+for version in 1.0.0 1.1.0 1.2.0; do
+  base=()
+  [ "$version" = 1.0.0 ] && base=(--base)
+  check "orlix-publish.exe: push $version" status_is 0 env -u DISPLAY -u WAYLAND_DISPLAY wine "$publish_exe" push \
+    --store "$(on_drive_z "$work/store-windows")" --build "$(on_drive_z "$builds/$version")" --version "$version" "${base[@]}"
+done
+check "both builds wrote byte-identical stores" diff -r "$store" "$work/store-windows"
+wineserver -k 2>/dev/null || true
+echo "published: $((SECONDS - started)) s"
+
+# --- 3. Served by nginx over HTTPS -----------------------------------------
+certs="$work/certs"
+mkdir -p "$certs"
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=Orlix store test CA" -days 2 \
+  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+  -keyout "$certs/ca.key" -out "$certs/ca.pem" 2>/dev/null
+openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=127.0.0.1" \
+  -keyout "$certs/server.key" -out "$certs/server.csr" 2>/dev/null
+openssl x509 -req -in "$certs/server.csr" -CA "$certs/ca.pem" -CAkey "$certs/ca.key" -CAcreateserial -days 2 \
+  -extfile <(printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n') -out "$certs/server.pem" 2>/dev/null
+
+# nginx takes no port 0: a port that was free a moment ago, again if taken meanwhile.
+nginx_dir="$work/nginx"
+mkdir -p "$nginx_dir"
+start_nginx() {
+  local port attempt
+  for attempt in 1 2 3; do
+    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    cat >"$nginx_dir/nginx.conf" <<EOF
+daemon off;
+worker_processes 1;
+pid $nginx_dir/nginx.pid;
+error_log $nginx_dir/error.log;
+events { worker_connections 64; }
+http {
+  types { application/json json; application/zip zip; text/plain txt; }
+  default_type application/octet-stream;
+  access_log $nginx_dir/access.log;
+  client_body_temp_path $nginx_dir/body;
+  proxy_temp_path $nginx_dir/proxy;
+  fastcgi_temp_path $nginx_dir/fastcgi;
+  uwsgi_temp_path $nginx_dir/uwsgi;
+  scgi_temp_path $nginx_dir/scgi;
+  server {
+    listen 127.0.0.1:$port ssl;
+    ssl_certificate $certs/server.pem;
+    ssl_certificate_key $certs/server.key;
+    # The live store, and the store as it stood after each push, under paths
+    # below the root as a studio's server would have them.
+    location /orlix/ { alias $store/; }
+    location /at-1.0.0/ { alias $work/store-at-1.0.0/; }
+    location /at-1.1.0/ { alias $work/store-at-1.1.0/; }
+  }
+}
+EOF
+    nginx -p "$nginx_dir" -c "$nginx_dir/nginx.conf" -e "$nginx_dir/error.log" &
+    local pid=$!
+    for _ in $(seq 50); do
+      if curl -sf --cacert "$certs/ca.pem" -o /dev/null "https://127.0.0.1:$port/orlix/version-history.json"; then
+        pids+=("$pid")
+        store_url="https://127.0.0.1:$port"
+        return 0
+      fi
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -QUIT "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  echo "FAILED: nginx did not serve the store:"
+  cat "$nginx_dir/error.log"
+  exit 1
+}
+start_nginx
+export ORLIX_CA_FILE="$certs/ca.pem"
+echo "nginx serves the store at $store_url/orlix"
+
+# update FROM DIR EXPECTED-VERSIONS...: one download_update of DIR from the
+# store FROM (orlix, at-1.0.0, at-1.1.0); it must succeed having downloaded
+# exactly the archives of EXPECTED-VERSIONS, in that order.
+update() {
+  local from=$1 dir=$2 status=0
+  shift 2
+  ORLIX_CONTENT_URL="$store_url/$from" build/bin/orlix-invoke download_update "{\"installDir\":\"$dir\"}" \
+    >"$work/last.out" 2>&1 </dev/null || status=$?
+  python3 - "$work/last.out" "$status" "$@" <<'PY'
+import json, sys
+lines = [json.loads(line) for line in open(sys.argv[1]) if line.startswith("{")]
+status, expected = int(sys.argv[2]), sys.argv[3:]
+downloaded = []
+for line in lines:
+    message = line.get("payload", {}).get("message", "")
+    if message.startswith("Downloading v"):
+        version = message[len("Downloading v"):].rstrip("…")
+        if not downloaded or downloaded[-1] != version:
+            downloaded.append(version)
+if status != 0 or not lines or lines[-1] != {"ok": None} or downloaded != expected:
+    print(f"  exit {status}, downloaded {downloaded} (expected {expected}), last line {lines[-1] if lines else None}")
+    sys.exit(1)
+PY
+}
+file_list() { (cd "$1" && find . -type f -printf '%P\n' | LC_ALL=C sort); }
+# matches_build DIR VERSION: DIR holds the build folder of VERSION byte for
+# byte, version.txt names VERSION and manifest.txt lists the folder's files.
+matches_build() {
+  local dir=$1 version=$2
+  diff <(file_list "$builds/$version") <(file_list "$dir" | grep -vx -e version.txt -e manifest.txt) || return 1
+  (cd "$builds/$version" && find . -type f -printf '%P\0' | xargs -0 -I{} cmp -s "{}" "$dir/{}") ||
+    { echo "  a file differs from the build folder"; return 1; }
+  [ "$(cat "$dir/version.txt")" = "$version" ] || { echo "  version.txt holds $(cat "$dir/version.txt")"; return 1; }
+  diff <(file_list "$builds/$version") <(tr -d '\r' <"$dir/manifest.txt" | sed '/^$/d' | LC_ALL=C sort) ||
+    { echo "  manifest.txt does not list the build's files"; return 1; }
+}
+
+installs="$work/installs"
+echo "--- download_update from nginx"
+check "fresh directory, first run: the base" update orlix "$installs/fresh" 1.0.0
+check "fresh directory at 1.0.0 is the 1.0.0 build" matches_build "$installs/fresh" 1.0.0
+check "fresh directory, second run: both patches" update orlix "$installs/fresh" 1.1.0 1.2.0
+check "fresh directory at 1.2.0 is the 1.2.0 build" matches_build "$installs/fresh" 1.2.0
+
+check "an installation made when 1.0.0 was the latest" update at-1.0.0 "$installs/from-1.0.0" 1.0.0
+check "installed 1.0.0 is the 1.0.0 build" matches_build "$installs/from-1.0.0" 1.0.0
+check "installed 1.0.0 brought to 1.2.0" update orlix "$installs/from-1.0.0" 1.1.0 1.2.0
+check "from 1.0.0 to the 1.2.0 build" matches_build "$installs/from-1.0.0" 1.2.0
+
+check "an installation made when 1.1.0 was the latest: the base" update at-1.1.0 "$installs/from-1.1.0" 1.0.0
+check "then its patch" update at-1.1.0 "$installs/from-1.1.0" 1.1.0
+check "installed 1.1.0 is the 1.1.0 build" matches_build "$installs/from-1.1.0" 1.1.0
+check "installed 1.1.0 brought to 1.2.0" update orlix "$installs/from-1.1.0" 1.2.0
+check "from 1.1.0 to the 1.2.0 build" matches_build "$installs/from-1.1.0" 1.2.0
+echo "installed: $((SECONDS - started)) s"
+
+# --- 4. verify ----------------------------------------------------------------
+echo "--- verify"
+for install in fresh from-1.0.0 from-1.1.0; do
+  check "verify $install against the directory" status_is 0 "$publish" verify --store "$store" --install-dir "$installs/$install"
+  check "verify $install against $store_url/orlix" status_is 0 "$publish" verify --store "$store_url/orlix" --install-dir "$installs/$install"
+done
+
+# Damages to a copy of an installation: name | expected exit | lines the
+# output must hold (";" between them) | shell commands run inside the copy.
+verify_cases=(
+  "a changed file (same size)|1|changed: data/textures.pak|printf X | dd of=data/textures.pak bs=1 seek=100 conv=notrunc status=none"
+  "a missing file|1|missing: data/levels/level3.map|rm data/levels/level3.map"
+  "a truncated file|1|changed: data/dlc/expansion.pak|truncate -s -1 data/dlc/expansion.pak"
+  "saves and logs the game wrote|0|unlisted: logs/today.log;unlisted: saves/slot1.sav|mkdir saves logs && echo save >saves/slot1.sav && echo log >logs/today.log"
+  "a staging directory left behind and an edited manifest.txt|0||mkdir .patch_tmp && echo partial >.patch_tmp/1.3.0.zip && echo extra >>manifest.txt"
+)
+# verify_exits EXPECTED STORE DIR [LINE...]: verify exits with EXPECTED and prints every LINE.
+verify_exits() {
+  local expected=$1 where=$2 dir=$3
+  shift 3
+  status_is "$expected" "$publish" verify --store "$where" --install-dir "$dir" && output_lines "$@"
+}
+for case in "${verify_cases[@]}"; do
+  IFS='|' read -r name expected lines commands <<<"$case"
+  IFS=';' read -r -a lines <<<"$lines"
+  copy="$work/damaged"
+  rm -rf "$copy"
+  cp -a "$installs/fresh" "$copy"
+  (cd "$copy" && eval "$commands")
+  for where in "$store" "$store_url/orlix"; do
+    check "verify, $name, against ${where#"$work/"}: exit $expected" verify_exits "$expected" "$where" "$copy" "${lines[@]}"
+  done
+done
+rm -rf "$copy"
+
+# --- 5. plan refuses what would harm players -------------------------------
+echo "--- plan refuses"
+# The refusals run as an unprivileged user when the stage runs as root, so
+# that a file without read permission is unreadable to the tool.
+as_studio=()
+[ "$(id -u)" -eq 0 ] && as_studio=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+store_before=$(cd "$store" && find . -type f -printf '%P %s %T@\n' | sort)
+
+case_dir="$work/case"
+fresh_case() { rm -rf "$case_dir"; cp -a "$builds/1.2.0" "$case_dir"; }
+add_file() { mkdir -p "$(dirname "$case_dir/$1")"; echo "extra" >"$case_dir/$1"; }
+remove() { rm "$case_dir/$1"; }
+make_dir() { mkdir -p "$case_dir/$1"; }
+symlink() { ln -s "$2" "$case_dir/$1"; }
+fifo() { mkfifo "$case_dir/$1"; }
+unreadable() { chmod 000 "$case_dir/$1"; }
+# plan_exits EXPECTED NAME VERSION [SETUP ARGS...]: plan of the 1.2.0 build
+# changed by SETUP, as VERSION, exits with EXPECTED.
+plan_exits() {
+  local expected=$1 name=$2 version=$3
+  shift 3
+  fresh_case
+  [ $# -gt 0 ] && "$@"
+  check "$name" status_is "$expected" "${as_studio[@]}" "$publish" plan --store "$store" --build "$case_dir" --version "$version"
+}
+
+plan_exits 0 "a good build as 1.3.0 is planned" 1.3.0 add_file data/levels/level4.map
+
+# Versions: not after every published one in byte order, or no file name.
+plan_exits 3 "version 1.10.0 (sorts before 1.2.0 byte by byte)" 1.10.0
+plan_exits 3 "version 1.1.5 (older than the latest)" 1.1.5
+plan_exits 3 "version 1.3/0 (a slash)" 1.3/0
+plan_exits 3 'version 1.3\0 (a backslash)' '1.3\0'
+plan_exits 3 "version 1.3:0 (a colon)" 1.3:0
+
+# Names the launcher would skip, Windows would mangle or manifest.txt cannot carry.
+plan_exits 3 "a name with .. inside a component" 1.3.0 add_file 'data/a..b.pak'
+plan_exits 3 "a backslash in a name" 1.3.0 add_file 'data/a\b.pak'
+plan_exits 3 "a drive prefix (a folder C:)" 1.3.0 add_file 'C:/x.pak'
+for char in ':' '<' '>' '"' '|' '?' '*'; do
+  plan_exits 3 "the character $char in a name" 1.3.0 add_file "data/a${char}b.pak"
+done
+plan_exits 3 "a control character in a name" 1.3.0 add_file $'data/a\x01b.pak'
+plan_exits 3 "a newline in a name" 1.3.0 add_file $'data/a\nb.pak'
+plan_exits 3 "CON as a file" 1.3.0 add_file CON
+plan_exits 3 "aux.txt (a device name with an extension)" 1.3.0 add_file data/aux.txt
+plan_exits 3 "COM1 as a folder" 1.3.0 add_file COM1/level.map
+plan_exits 3 "lpt9 in lower case" 1.3.0 add_file data/lpt9
+plan_exits 3 "a name ending in a dot" 1.3.0 add_file data/level.
+plan_exits 3 "a folder ending in a dot" 1.3.0 add_file maps./level.map
+plan_exits 3 "a name ending in a space" 1.3.0 add_file 'data/level.map '
+plan_exits 3 "a name beginning with a space" 1.3.0 add_file 'data/ level.map'
+plan_exits 3 "names equal but for case (data/Textures.pak)" 1.3.0 add_file data/Textures.pak
+plan_exits 3 "folders equal but for case (Data/)" 1.3.0 add_file Data/extra.pak
+plan_exits 3 "a name that is not UTF-8" 1.3.0 add_file $'data/caf\xe9.pak'
+
+# What the build folder must and must not hold.
+plan_exits 3 "a top-level version.txt" 1.3.0 add_file version.txt
+plan_exits 3 "a top-level manifest.txt" 1.3.0 add_file manifest.txt
+plan_exits 3 "a top-level .patch_tmp" 1.3.0 add_file .patch_tmp/1.3.0.zip
+plan_exits 3 "no Orlix.exe at the top" 1.3.0 remove Orlix.exe
+plan_exits 3 "an empty folder" 1.3.0 make_dir data/empty
+plan_exits 3 "a symbolic link" 1.3.0 symlink data/link.pak textures.pak
+plan_exits 3 "a FIFO" 1.3.0 fifo data/pipe
+plan_exits 3 "an unreadable file" 1.3.0 unreadable data/textures.pak
+rm -rf "$case_dir"
+check "plan wrote nothing into the store" [ "$(cd "$store" && find . -type f -printf '%P %s %T@\n' | sort)" = "$store_before" ]
+
+echo "publish store stage: $((SECONDS - started)) s"
+exit $failed

@@ -1,0 +1,307 @@
+// orlix-publish against real directories: pushes into a directory store, the
+// proof with the launcher's own install code, the publish order, the lock and
+// verify.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "base/json.hpp"
+#include "platform/platform.hpp"
+#include "support/recording_event_sink.hpp"
+#include "support/temp_dir.hpp"
+#include "tools/publish/publish_run.hpp"
+#include "tools/publish/store.hpp"
+#include "tools/publish/verify.hpp"
+
+namespace orlix::publish {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+using Tree = std::map<std::string, std::string>;
+
+// What the reporter printed, JSON lines and problem texts alike.
+class Captured {
+public:
+    Captured() : m_file(std::tmpfile()), reporter(OutputForm::JsonLines, ProgressBar::Off, m_file, m_file) {}
+    ~Captured() { std::fclose(m_file); }
+    std::vector<Json> lines() {
+        std::fflush(m_file);
+        std::rewind(m_file);
+        std::vector<Json> lines;
+        char buffer[65536];
+        while (std::fgets(buffer, sizeof buffer, m_file)) lines.push_back(parse_json(buffer).value());
+        std::fseek(m_file, 0, SEEK_END);
+        return lines;
+    }
+    std::vector<Json> steps(const std::string& step) {
+        std::vector<Json> found;
+        for (auto& line : lines()) {
+            if (line["step"] == step) found.push_back(line);
+        }
+        return found;
+    }
+    std::string last_text() {
+        const auto all = lines();
+        return all.empty() || !all.back().contains("text") ? "" : all.back()["text"].get<std::string>();
+    }
+
+private:
+    std::FILE* m_file;
+
+public:
+    Reporter reporter;
+};
+
+struct StoreFixture {
+    TempDir root;
+    fs::path store_dir = root / "store";
+    DirectoryStore store{store_dir};
+    Settings settings;
+    test::RecordingEventSink events;
+    platform::SystemPlatform platform;
+    Runtime runtime;
+
+    fs::path make_build(const std::string& name, const Tree& files) {
+        const fs::path dir = root / name;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const auto& [path, content] : files) {
+            fs::create_directories((dir / path).parent_path());
+            write_file(dir / path, content);
+        }
+        return dir;
+    }
+
+    Exit push(const fs::path& build, const std::string& version, Captured& out, const PushSeams& seams = {},
+              BaseRequest base = BaseRequest::No) {
+        const CommandContext context{settings, events, runtime, platform.get()};
+        return run_push({version, build, base, 2}, store, out.reporter, context, seams);
+    }
+    Exit push(const fs::path& build, const std::string& version) {
+        Captured out;
+        return push(build, version, out);
+    }
+
+    std::string catalogue() { return read_file(store_dir / "version-history.json"); }
+};
+
+const Tree v1 = {{"Orlix.exe", "exe 1"}, {"data/a.pak", "a 1"}, {"data/b.pak", "b 1"}, {"readme.txt", "hello"}};
+const Tree v2 = {{"Orlix.exe", "exe 2"}, {"data/a.pak", "a 1"}, {"data/c.pak", "c 2"}, {"readme.txt", "hello"}};
+const Tree v3 = {{"Orlix.exe", "exe 3"}, {"data/a.pak", "a 3"}, {"data/c.pak", "c 2"}, {"music/x.ogg", std::string(100000, 'm')}};
+
+TEST(PublishPush, BaseThenTwoPatchesGoLiveInOrder) {
+    StoreFixture f;
+    Captured out;
+    ASSERT_EQ(f.push(f.make_build("b1", v1), "1.0.0", out), Exit::Done) << out.last_text();
+    EXPECT_TRUE(fs::exists(f.store_dir / "windows" / "1.0.0.base.zip"));
+    EXPECT_FALSE(fs::exists(f.store_dir / "publish.lock"));
+    EXPECT_FALSE(fs::exists(f.store_dir / ".publish-tmp"));
+
+    Captured second;
+    ASSERT_EQ(f.push(f.make_build("b2", v2), "1.1.0", second), Exit::Done) << second.last_text();
+    const auto diff = second.steps("diff").at(0);
+    EXPECT_EQ(diff["added"], Json::array({"data/c.pak"}));
+    EXPECT_EQ(diff["changed"], Json::array({"Orlix.exe"}));
+    EXPECT_EQ(diff["removed"], Json::array({"data/b.pak"}));
+
+    Captured third;
+    ASSERT_EQ(f.push(f.make_build("b3", v3), "1.2.0", third), Exit::Done) << third.last_text();
+    const auto catalogue = parse_json(f.catalogue()).value();
+    EXPECT_EQ(catalogue["latestVersion"], "1.2.0");
+    EXPECT_EQ(catalogue["currentBase"], "1.0.0");
+    ASSERT_EQ(catalogue["versions"].size(), 3u);
+    EXPECT_EQ(catalogue["versions"][2], (Json{{"version", "1.2.0"}, {"type", "patch"}, {"previousVersion", "1.1.0"}}));
+    EXPECT_TRUE(fs::exists(f.store_dir / "windows" / "1.2.0.patch.zip"));
+    // The fresh installation and both held versions were proven, and the
+    // publish order was archive, file list, catalogue.
+    EXPECT_EQ(third.steps("proof").size(), 3u);
+    const auto published = third.steps("publish");
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_EQ(published[0]["name"], "windows/1.2.0.patch.zip");
+    EXPECT_EQ(published[1]["name"], "files/1.2.0.txt");
+    EXPECT_EQ(third.lines().back()["step"], "done");
+    // The patch carries only what changed, beside the whole file list.
+    const auto archive = third.steps("archive").at(0);
+    EXPECT_EQ(archive["entries"], 4);  // Orlix.exe, data/a.pak, music/x.ogg, manifest.txt
+    const auto paths = third.steps("path");
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[0]["from"], "");
+    EXPECT_EQ(paths[0]["archives"].size(), 3u);
+    EXPECT_EQ(paths[2]["from"], "1.1.0");
+    EXPECT_EQ(paths[2]["archives"].size(), 1u);
+    EXPECT_EQ(read_file(f.store_dir / "files" / "1.2.0.txt").substr(65, 8), "5 Orlix.");
+}
+
+TEST(PublishPush, ProofRefusesAnArchiveMissingAChangedFileBeforeAnythingGoesLive) {
+    StoreFixture f;
+    ASSERT_EQ(f.push(f.make_build("b1", v1), "1.0.0"), Exit::Done);
+    const std::string live = f.catalogue();
+    PushSeams seams;
+    seams.alter_sources = [](std::vector<zip::ArchiveSource>& sources) {
+        std::erase_if(sources, [](const zip::ArchiveSource& s) { return s.name == "Orlix.exe"; });
+    };
+    Captured out;
+    EXPECT_EQ(f.push(f.make_build("b2", v2), "1.1.0", out, seams), Exit::Refused);
+    EXPECT_NE(out.last_text().find("Nothing was published"), std::string::npos);
+    const auto reasons = out.steps("refused");
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0]["reason"].get<std::string>(),
+              "The proof failed for a fresh installation (windows/1.0.0.base.zip, windows/1.1.0.patch.zip): "
+              "\"Orlix.exe\" differs from the build");
+    EXPECT_EQ(f.catalogue(), live);
+    EXPECT_FALSE(fs::exists(f.store_dir / "windows" / "1.1.0.patch.zip"));
+    EXPECT_FALSE(fs::exists(f.store_dir / "files" / "1.1.0.txt"));
+    EXPECT_FALSE(fs::exists(f.store_dir / "publish.lock"));
+}
+
+TEST(PublishPush, RepublishIdenticalIsANoOpAndDifferentIsRefused) {
+    StoreFixture f;
+    const fs::path build = f.make_build("b1", v1);
+    ASSERT_EQ(f.push(build, "1.0.0"), Exit::Done);
+    const std::string live = f.catalogue();
+    Captured same;
+    EXPECT_EQ(f.push(build, "1.0.0", same), Exit::Done);
+    EXPECT_EQ(same.lines().back()["outcome"], "unchanged");
+    EXPECT_EQ(f.catalogue(), live);
+
+    Tree changed = v1;
+    changed["data/a.pak"] = "a 9";
+    Captured other;
+    EXPECT_EQ(f.push(f.make_build("b1x", changed), "1.0.0", other), Exit::Refused);
+    EXPECT_NE(other.steps("refused").at(0)["reason"].get<std::string>().find("already published with other content"),
+              std::string::npos);
+    EXPECT_EQ(f.catalogue(), live);
+}
+
+TEST(PublishPush, InterruptedPushLeavesTheCatalogueAndCanRunAgain) {
+    for (const PublishStep stop : {PublishStep::Archive, PublishStep::FileList}) {
+        StoreFixture f;
+        ASSERT_EQ(f.push(f.make_build("b1", v1), "1.0.0"), Exit::Done);
+        const std::string live = f.catalogue();
+        PushSeams seams;
+        seams.stop_after = [stop](PublishStep done) { return done == stop; };
+        Captured stopped;
+        const fs::path build = f.make_build("b2", v2);
+        EXPECT_EQ(f.push(build, "1.1.0", stopped, seams), Exit::Failure);
+        EXPECT_EQ(f.catalogue(), live);
+        EXPECT_TRUE(fs::exists(f.store_dir / "windows" / "1.1.0.patch.zip"));
+
+        Captured again;
+        ASSERT_EQ(f.push(build, "1.1.0", again), Exit::Done) << again.last_text();
+        EXPECT_EQ(again.steps("publish").at(0)["result"], "already there");
+        EXPECT_EQ(parse_json(f.catalogue()).value()["latestVersion"], "1.1.0");
+    }
+}
+
+TEST(PublishPush, StrandedArchiveOfOtherContentIsNeverReplaced) {
+    StoreFixture f;
+    ASSERT_EQ(f.push(f.make_build("b1", v1), "1.0.0"), Exit::Done);
+    write_file(f.store_dir / "windows" / "1.1.0.patch.zip", "someone else's bytes");
+    Captured out;
+    EXPECT_EQ(f.push(f.make_build("b2", v2), "1.1.0", out), Exit::Refused);
+    EXPECT_EQ(read_file(f.store_dir / "windows" / "1.1.0.patch.zip"), "someone else's bytes");
+    EXPECT_EQ(parse_json(f.catalogue()).value()["latestVersion"], "1.0.0");
+}
+
+TEST(PublishPush, LockHeldByAnotherPushIsRefusedWithWhatToDo) {
+    StoreFixture f;
+    fs::create_directories(f.store_dir);
+    write_file(f.store_dir / "publish.lock", "pid 4242\nhost builder-7\nstarted 2026-12-17T09:00:00Z\n");
+    Captured out;
+    EXPECT_EQ(f.push(f.make_build("b1", v1), "1.0.0", out), Exit::Failure);
+    const std::string text = out.last_text();
+    EXPECT_NE(text.find("The store is locked by another push (pid 4242, host builder-7, started 2026-12-17T09:00:00Z)"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("delete " + (f.store_dir / "publish.lock").string()), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(f.store_dir / "publish.lock"));  // another's lock is left alone
+    EXPECT_FALSE(fs::exists(f.store_dir / "version-history.json"));
+}
+
+TEST(PublishPush, BuildsThatCannotBePublishedAreRefusedWithEveryReason) {
+    StoreFixture f;
+    const fs::path build = f.make_build("bad", {{"data/a.pak", "a"}, {"version.txt", "1"}, {"manifest.txt", "x"}});
+    fs::create_directories(build / "empty");
+    fs::create_symlink("data/a.pak", build / "link.pak");
+    Captured out;
+    EXPECT_EQ(f.push(build, "1.0.0", out), Exit::Refused);
+    std::string reasons;
+    for (const auto& line : out.steps("refused")) reasons += line["reason"].get<std::string>() + "\n";
+    for (const char* expected : {"empty directory \"empty\"", "\"version.txt\" at the top", "\"manifest.txt\" at the top",
+                                 "the link \"link.pak\"", "no file \"Orlix.exe\""}) {
+        EXPECT_NE(reasons.find(expected), std::string::npos) << expected << "\n" << reasons;
+    }
+    EXPECT_FALSE(fs::exists(f.store_dir / "version-history.json"));
+}
+
+TEST(PublishPlanRun, WritesNothingAndRefusesAVersionThatSortsFirst) {
+    StoreFixture f;
+    ASSERT_EQ(f.push(f.make_build("b1", v1), "1.0.0"), Exit::Done);
+    const std::string live = f.catalogue();
+    Captured plan;
+    EXPECT_EQ(run_plan({"1.1.0", f.make_build("b2", v2), BaseRequest::Yes, 2}, f.store, plan.reporter), Exit::Done);
+    EXPECT_EQ(plan.steps("archive").at(0)["name"], "windows/1.1.0.base.zip");
+    EXPECT_NE(plan.steps("note").at(0)["text"].get<std::string>().find("whole game"), std::string::npos);
+    EXPECT_EQ(f.catalogue(), live);
+    EXPECT_FALSE(fs::exists(f.store_dir / "windows" / "1.1.0.base.zip"));
+
+    Captured order;
+    EXPECT_EQ(run_plan({"0.10.0", f.make_build("b2", v2), BaseRequest::No, 2}, f.store, order.reporter), Exit::Refused);
+}
+
+struct VerifyCase {
+    const char* name;
+    std::function<void(const fs::path&)> damage;
+    Exit expected;
+    const char* step;  // the line that names the path, or ""
+};
+
+TEST(PublishVerify, MissingAndChangedFailUnlistedIsListed) {
+    StoreFixture f;
+    ASSERT_EQ(f.push(f.make_build("b1", v1), "1.0.0"), Exit::Done);
+    const std::vector<VerifyCase> cases = {
+        {"intact", [](const fs::path&) {}, Exit::Done, ""},
+        {"missing", [](const fs::path& d) { fs::remove(d / "data/b.pak"); }, Exit::Failure, "missing"},
+        {"changed", [](const fs::path& d) { write_file(d / "data/a.pak", "a 2"); }, Exit::Failure, "changed"},
+        {"unlisted", [](const fs::path& d) { write_file(d / "saves/slot1.sav", "s"); }, Exit::Done, "unlisted"},
+        {"records ignored", [](const fs::path& d) { fs::create_directories(d / ".patch_tmp"); write_file(d / "manifest.txt", "x"); },
+         Exit::Done, ""},
+    };
+    for (const VerifyCase& c : cases) {
+        const fs::path install = f.make_build(std::string("install-") + c.name, v1);
+        write_file(install / "version.txt", "1.0.0\r\n");
+        c.damage(install);
+        Captured out;
+        EXPECT_EQ(run_verify(f.store, install, out.reporter, 2), c.expected) << c.name << ": " << out.last_text();
+        if (*c.step) EXPECT_EQ(out.steps(c.step).size(), 1u) << c.name;
+    }
+    const fs::path unknown = f.make_build("install-unknown", v1);
+    write_file(unknown / "version.txt", "9.9.9");
+    Captured out;
+    EXPECT_EQ(run_verify(f.store, unknown, out.reporter, 2), Exit::Failure);
+    EXPECT_NE(out.last_text().find("no file list for version \"9.9.9\""), std::string::npos) << out.last_text();
+}
+
+TEST(PublishStore, PublishingNeverReplacesAndTheCatalogueOnlyWhileUnchanged) {
+    TempDir root;
+    DirectoryStore store(root.path());
+    write_file(root / "a.tmp", "new");
+    write_file(root / "b.tmp", "newer");
+    ASSERT_EQ(store.publish_new(root / "a.tmp", "windows/1.zip").value(), platform::Created::Yes);
+    EXPECT_EQ(store.publish_new(root / "b.tmp", "windows/1.zip").value(), platform::Created::AlreadyExists);
+    EXPECT_EQ(read_file(root / "windows" / "1.zip"), "new");
+    EXPECT_TRUE(fs::exists(root / "b.tmp"));
+
+    ASSERT_TRUE(store.replace_catalogue(std::nullopt, "one").ok());
+    EXPECT_EQ(store.replace_catalogue(std::nullopt, "two").error(), catalogue_changed_text);
+    EXPECT_EQ(store.replace_catalogue(std::string("zero"), "two").error(), catalogue_changed_text);
+    ASSERT_TRUE(store.replace_catalogue(std::string("one"), "two").ok());
+    EXPECT_EQ(read_file(root / "version-history.json"), "two");
+}
+
+}  // namespace
+}  // namespace orlix::publish

@@ -1,0 +1,124 @@
+#include "tools/publish/options.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "base/utf8_path.hpp"
+
+namespace orlix::publish {
+namespace {
+
+struct OptionSpec {
+    const char* flag;
+    const char* variable;
+    bool takes_value;
+};
+
+constexpr OptionSpec option_specs[] = {
+    {"--store", "ORLIX_PUBLISH_STORE", true},
+    {"--build", "ORLIX_PUBLISH_BUILD", true},
+    {"--version", "ORLIX_PUBLISH_VERSION", true},
+    {"--base", "ORLIX_PUBLISH_BASE", false},
+    {"--install-dir", "ORLIX_PUBLISH_INSTALL_DIR", true},
+    {"--json", "ORLIX_PUBLISH_JSON", false},
+};
+
+const OptionSpec* find_spec(std::string_view flag) {
+    for (const OptionSpec& spec : option_specs) {
+        if (flag == spec.flag) return &spec;
+    }
+    return nullptr;
+}
+
+Failure usage(const std::string& why) { return fail(why); }
+
+Result<bool> flag_value(const OptionSpec& spec, const std::string& text) {
+    if (text == "1") return true;
+    if (text == "0" || text.empty()) return false;
+    return usage(std::string(spec.variable) + " must be 0 or 1, not \"" + text + "\"");
+}
+
+}  // namespace
+
+Result<Options> parse_options(const std::vector<std::string>& arguments, const EnvironmentLookup& environment) {
+    if (arguments.empty()) return usage("expected a command: plan, push or verify");
+    Options options;
+    const std::string& command = arguments.front();
+    if (command == "plan") options.command = Command::Plan;
+    else if (command == "push") options.command = Command::Push;
+    else if (command == "verify") options.command = Command::Verify;
+    else return usage("unknown command \"" + command + "\"; expected plan, push or verify");
+
+    std::map<std::string, std::string> given;  // flag -> value ("1" for a flag without value)
+    std::set<std::string> on_command_line;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        std::string flag = arguments[i];
+        std::optional<std::string> inline_value;
+        if (const auto equals = flag.find('='); flag.rfind("--", 0) == 0 && equals != std::string::npos) {
+            inline_value = flag.substr(equals + 1);
+            flag.resize(equals);
+        }
+        const OptionSpec* spec = find_spec(flag);
+        if (!spec) return usage("unknown option \"" + arguments[i] + "\"");
+        if (given.count(flag)) return usage("option " + flag + " is given twice");
+        on_command_line.insert(flag);
+        if (!spec->takes_value) {
+            if (inline_value) return usage("option " + flag + " takes no value");
+            given[flag] = "1";
+            continue;
+        }
+        if (inline_value) {
+            given[flag] = *inline_value;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) return usage("option " + flag + " needs a value");
+        given[flag] = arguments[++i];
+    }
+    // The environment fills what the command line left out.
+    for (const OptionSpec& spec : option_specs) {
+        if (given.count(spec.flag)) continue;
+        if (auto value = environment(spec.variable)) {
+            if (!spec.takes_value) {
+                auto on = flag_value(spec, *value);
+                if (!on) return on.failure();
+                if (!*on) continue;
+                given[spec.flag] = "1";
+                continue;
+            }
+            given[spec.flag] = *value;
+        }
+    }
+
+    const bool verify = options.command == Command::Verify;
+    const std::vector<std::string> required =
+        verify ? std::vector<std::string>{"--store", "--install-dir"} : std::vector<std::string>{"--store", "--build", "--version"};
+    const std::vector<std::string> not_taken =
+        verify ? std::vector<std::string>{"--build", "--version", "--base"} : std::vector<std::string>{"--install-dir"};
+    for (const std::string& flag : required) {
+        const auto it = given.find(flag);
+        if (it == given.end() || it->second.empty()) {
+            return usage(command + " needs " + flag + " (or " + find_spec(flag)->variable + ")");
+        }
+    }
+    for (const std::string& flag : not_taken) {
+        if (on_command_line.count(flag)) {
+            return usage(command + " does not take " + flag);
+        }
+    }
+    options.store = given["--store"];
+    options.json = given.count("--json") != 0;
+    if (verify) {
+        options.install_dir = utf8_path(given["--install-dir"]);
+        return options;
+    }
+    if (options.store.rfind("https://", 0) == 0) {
+        return usage(command + " needs a directory store; an https:// store is for verify");
+    }
+    options.build = utf8_path(given["--build"]);
+    options.version = given["--version"];
+    options.base = given.count("--base") != 0;
+    return options;
+}
+
+}  // namespace orlix::publish

@@ -1,0 +1,161 @@
+#include "tools/publish/store.hpp"
+
+#include <system_error>
+
+#include "base/utf8_path.hpp"
+#include "net/client_options.hpp"
+#include "net/http_client.hpp"
+#include "platform/dir_handle.hpp"
+#include "platform/directories.hpp"
+#include "platform/file_replace.hpp"
+#include "platform/files.hpp"
+#include "platform/path_kind.hpp"
+
+namespace orlix::publish {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string percent_encoded(std::string_view name) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                           byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
+        if (plain) {
+            out.push_back(c);
+            continue;
+        }
+        out.push_back('%');
+        out.push_back(digits[byte >> 4]);
+        out.push_back(digits[byte & 15]);
+    }
+    return out;
+}
+
+class HttpsStore final : public StoreReader {
+public:
+    HttpsStore(std::string url, const Settings& settings) : m_url(std::move(url)), m_options(net::client_options(settings)) {
+        while (!m_url.empty() && m_url.back() == '/') m_url.pop_back();
+        m_options.schemes = net::Schemes::HttpsOnly;
+    }
+
+    Result<std::optional<std::string>> read_small(std::string_view name) const override {
+        net::Request request;
+        request.url = m_url + "/" + percent_encoded(name);
+        auto response = net::fetch(request, m_options, small_file_limit);
+        if (!response.ok()) return fail(response.error().text);
+        const long status = response.value().head.status;
+        if (status == 404 || status == 410) return std::optional<std::string>();
+        if (status != 200) return fail("The store answered " + std::to_string(status) + " for " + request.url + ".");
+        return std::optional<std::string>(std::move(response.value().body));
+    }
+
+    std::string describe() const override { return m_url; }
+
+private:
+    std::string m_url;
+    net::ClientOptions m_options;
+};
+
+}  // namespace
+
+fs::path DirectoryStore::path_of(std::string_view name) const { return m_root / utf8_path(name); }
+
+std::string DirectoryStore::describe() const {
+    const auto text = m_root.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+Result<std::optional<std::string>> DirectoryStore::read_small(std::string_view name) const {
+    const fs::path path = path_of(name);
+    if (platform::path_kind(path, platform::FollowLinks::Yes) == platform::PathKind::Missing) {
+        return std::optional<std::string>();
+    }
+    auto text = platform::read_file_up_to(path, small_file_limit + 1);
+    if (!text) return text.failure();
+    if (text->size() > small_file_limit) return fail("The store's " + std::string(name) + " is larger than 64 MiB.");
+    return std::optional<std::string>(std::move(*text));
+}
+
+Result<std::optional<std::uint64_t>> DirectoryStore::size_of(std::string_view name) const {
+    std::error_code error;
+    const auto size = fs::file_size(path_of(name), error);
+    if (!error) return std::optional<std::uint64_t>(size);
+    if (error == std::errc::no_such_file_or_directory) return std::optional<std::uint64_t>();
+    return fail(error.message());
+}
+
+Result<fs::path> DirectoryStore::local_archive(std::string_view name) const {
+    const fs::path path = path_of(name);
+    if (platform::path_kind(path, platform::FollowLinks::Yes) != platform::PathKind::File) {
+        return fail("The store has no archive " + std::string(name) + ", which its catalogue offers.");
+    }
+    return path;
+}
+
+Result<fs::path> DirectoryStore::make_scratch() const {
+    remove_scratch();
+    const fs::path scratch = path_of(scratch_name);
+    if (auto made = platform::create_directories(scratch); !made) return made.failure();
+    return scratch;
+}
+
+void DirectoryStore::remove_scratch() const {
+    auto root = platform::DirHandle::open(m_root);
+    if (root) platform::remove_tree(*root, fs::path(std::string(scratch_name)));
+}
+
+Result<platform::Created> DirectoryStore::publish_new(const fs::path& local, std::string_view name) const {
+    const fs::path target = path_of(name);
+    if (auto made = platform::create_directories(target.parent_path()); !made) return made.failure();
+    if (auto flushed = platform::flush_file_to_disk(local); !flushed) return flushed.failure();
+    return platform::move_file_no_replace(local, target);
+}
+
+Status DirectoryStore::replace_catalogue(const std::optional<std::string>& expected, std::string_view text) const {
+    auto live = read_small(catalogue_name);
+    if (!live) return live.failure();
+    if (*live != expected) return fail(catalogue_changed_text);
+    const fs::path target = path_of(catalogue_name);
+    if (expected) return platform::replace_file_atomically(target, bytes_of(text));
+    // No catalogue yet: made beside and given its name only if still nobody has.
+    const fs::path pending = path_of(std::string(scratch_name) + "/" + std::string(catalogue_name));
+    if (auto made = platform::create_directories(pending.parent_path()); !made) return made;
+    std::error_code ignored;
+    fs::remove(pending, ignored);
+    auto created = platform::create_file_exclusively(pending, bytes_of(text));
+    if (!created) return created.failure();
+    auto moved = publish_new(pending, catalogue_name);
+    if (!moved) return moved.failure();
+    if (*moved == platform::Created::AlreadyExists) return fail(catalogue_changed_text);
+    return Ok{};
+}
+
+Result<platform::Created> DirectoryStore::create_lock(std::string_view record) const {
+    if (auto made = platform::create_directories(m_root); !made) return made.failure();
+    return platform::create_file_exclusively(path_of(lock_name), bytes_of(record));
+}
+
+void DirectoryStore::remove_lock() const {
+    std::error_code ignored;
+    fs::remove(path_of(lock_name), ignored);
+}
+
+std::string DirectoryStore::lock_location() const {
+    const auto text = path_of(lock_name).u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::unique_ptr<StoreReader> make_https_store(std::string url, const Settings& settings) {
+    return std::make_unique<HttpsStore>(std::move(url), settings);
+}
+
+bool is_https_location(std::string_view location) { return location.substr(0, 8) == "https://"; }
+
+}  // namespace orlix::publish

@@ -1,0 +1,89 @@
+#pragma once
+// A content store as the tool reads and writes it. Names are relative to the
+// store root with "/" between components: "version-history.json",
+// "windows/<version>.<base|patch>.zip", "files/<version>.txt". The directory
+// store is the one writable kind today; the interface leaves room for an
+// object store whose conditional writes give the same guarantees.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "base/settings.hpp"
+#include "platform/exclusive_file.hpp"
+
+namespace orlix::publish {
+
+inline constexpr std::string_view catalogue_name = "version-history.json";
+inline constexpr std::string_view lock_name = "publish.lock";
+inline constexpr std::string_view scratch_name = ".publish-tmp";
+
+// Side files and the catalogue are small; anything larger is not read whole.
+inline constexpr std::size_t small_file_limit = 64u << 20;
+
+class StoreReader {
+public:
+    virtual ~StoreReader() = default;
+    // The whole file, or none when the store has no such file. Fails with the
+    // system's or the HTTP client's text.
+    virtual Result<std::optional<std::string>> read_small(std::string_view name) const = 0;
+    virtual std::string describe() const = 0;
+};
+
+class WritableStore : public StoreReader {
+public:
+    // The file's size, or none when it is missing.
+    virtual Result<std::optional<std::uint64_t>> size_of(std::string_view name) const = 0;
+    // A local file holding the archive, for the proof to install from.
+    virtual Result<std::filesystem::path> local_archive(std::string_view name) const = 0;
+    // A local directory for the push's temporary files, emptied first.
+    virtual Result<std::filesystem::path> make_scratch() const = 0;
+    virtual void remove_scratch() const = 0;
+    // Publishes the finished local file under `name`, never over an existing
+    // file: AlreadyExists leaves the store as it was (and `local` in place).
+    virtual Result<platform::Created> publish_new(const std::filesystem::path& local, std::string_view name) const = 0;
+    // Replaces the catalogue only while it still holds `expected` (none: while
+    // it is missing). Fails with catalogue_changed_text otherwise.
+    virtual Status replace_catalogue(const std::optional<std::string>& expected, std::string_view text) const = 0;
+    // The lock file: made only when there is none. AlreadyExists leaves it.
+    virtual Result<platform::Created> create_lock(std::string_view record) const = 0;
+    virtual void remove_lock() const = 0;
+    virtual std::string lock_location() const = 0;
+};
+
+inline constexpr const char* catalogue_changed_text =
+    "The store's catalogue changed while the push ran; nothing was replaced. Push again.";
+
+class DirectoryStore final : public WritableStore {
+public:
+    explicit DirectoryStore(std::filesystem::path root) : m_root(std::move(root)) {}
+    Result<std::optional<std::string>> read_small(std::string_view name) const override;
+    std::string describe() const override;
+    Result<std::optional<std::uint64_t>> size_of(std::string_view name) const override;
+    Result<std::filesystem::path> local_archive(std::string_view name) const override;
+    Result<std::filesystem::path> make_scratch() const override;
+    void remove_scratch() const override;
+    Result<platform::Created> publish_new(const std::filesystem::path& local, std::string_view name) const override;
+    Status replace_catalogue(const std::optional<std::string>& expected, std::string_view text) const override;
+    Result<platform::Created> create_lock(std::string_view record) const override;
+    void remove_lock() const override;
+    std::string lock_location() const override;
+
+    std::filesystem::path path_of(std::string_view name) const;
+
+private:
+    std::filesystem::path m_root;
+};
+
+// The store's read-only https:// address: side files and the catalogue are
+// fetched with the launcher's HTTP client (its CA file setting included).
+std::unique_ptr<StoreReader> make_https_store(std::string url, const Settings& settings);
+
+// A directory or an https:// address.
+bool is_https_location(std::string_view location);
+
+}  // namespace orlix::publish
