@@ -7,8 +7,8 @@ writes the update manifest, ready to put on the update host.
         [--secret-key FILE] [--public-key FILE] [--cmake-define NAME=VALUE ...]
 
 For each platform (both unless --platform narrows it) it configures a release
-build of its own, build/release-<platform>, with ORLIX_VERSION=VERSION and the
-public key compiled in, and builds the package:
+build of its own (build/release-windows, build-release-linux) with
+ORLIX_VERSION=VERSION and the public key compiled in, and builds the package:
   windows  Orlix-Launcher-setup-VERSION.exe (the installer) -> windows-x86_64-nsis
   linux    Orlix-Launcher-VERSION-amd64.deb, and the launcher's executable
            Orlix-Launcher-VERSION-linux-x86_64 -> linux-x86_64
@@ -46,6 +46,11 @@ import sign_update  # noqa: E402  (the signing helper beside the development key
 DEV_PUBLIC_KEY = ROOT / "tools" / "signing" / "dev-update-key.pub"
 SEMVER = re.compile(r"(0|[1-9]\d*)\.(0|[1-9]\d*)\.(0|[1-9]\d*)(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?")
 PLATFORMS = ("windows", "linux")
+# Each release build sits at the depth below the checkout of the test build of
+# its platform (build/, build/windows/): the compile cache keys sources by
+# their path relative to the build directory, so only then does a release
+# after the tests reuse their objects instead of compiling everything again.
+RELEASE_BUILD_DIRS = {"windows": ROOT / "build" / "release-windows", "linux": ROOT / "build-release-linux"}
 
 
 def run(command, **options):
@@ -67,7 +72,7 @@ def build_windows(version, public_key_text, defines, out):
     prefix = subprocess.run([str(ROOT / "scripts" / "windows-libs.sh")], check=True, cwd=ROOT,
                             stdout=subprocess.PIPE, text=True).stdout.strip().splitlines()[-1]
     env = dict(os.environ, ORLIX_WINDOWS_PREFIX=prefix)
-    build_dir = ROOT / "build" / "release-windows"
+    build_dir = RELEASE_BUILD_DIRS["windows"]
     configure_and_build("windows", build_dir, version, public_key_text, defines, ["installer"], env)
     installer = out / f"Orlix-Launcher-setup-{version}.exe"
     shutil.copyfile(build_dir / installer.name, installer)
@@ -75,7 +80,7 @@ def build_windows(version, public_key_text, defines, out):
 
 
 def build_linux(version, public_key_text, defines, out):
-    build_dir = ROOT / "build" / "release-linux"
+    build_dir = RELEASE_BUILD_DIRS["linux"]
     configure_and_build("default", build_dir, version, public_key_text, defines, ["linux-package"])
     deb = out / f"Orlix-Launcher-{version}-amd64.deb"
     shutil.copyfile(build_dir / deb.name, deb)
