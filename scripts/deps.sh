@@ -24,6 +24,8 @@ packages=(
   dpkg-dev make nasm autoconf automake libtool
   # the Windows installer (makensis)
   nsis
+  # Debian's and the software centres' checks of the Linux package
+  lintian appstream
   # fixtures and peer tools for benchmarks
   7zip unzip zip libarchive-tools nginx-light python3 curl procps time openssl
   # browser for front-end layout tests
