@@ -5,6 +5,7 @@ writes the update manifest, ready to put on the update host.
     tools/release/release.py VERSION --base-url https://HOST/packages [--out DIR]
         [--notes TEXT] [--platform windows|linux ...]
         [--secret-key FILE] [--public-key FILE] [--cmake-define NAME=VALUE ...]
+        [--timestamp-url URL] [--unsigned]
 
 For each platform (both unless --platform narrows it) it configures a release
 build of its own (build/release-windows, build-release-linux) with
@@ -21,6 +22,15 @@ ORLIX_RELEASE_SECRET_KEY / ORLIX_RELEASE_PUBLIC_KEY (paths of minisign key
 files), else the development pair of tools/signing/, which only local runs
 trust. Publisher keys are never kept in this repository. minisign asks for the
 secret key's password when it has one.
+
+Windows files carry an Authenticode signature first (tools/signing/authenticode.py):
+Launcher.exe, the uninstaller and the installer, with the PKCS#12 file named by
+ORLIX_AUTHENTICODE_PKCS12, its password in the file ORLIX_AUTHENTICODE_PASSWORD_FILE
+names, and an RFC 3161 time-stamp from --timestamp-url (else
+ORLIX_AUTHENTICODE_TIMESTAMP_URL); minisign then signs the signed bytes. The
+tool refuses a Windows release without that identity unless --unsigned is
+given, and refuses a certificate whose organisation is not the company name
+the launcher's version resource carries. The summary at the end says which.
 
 --cmake-define passes settings to both builds, for example the service URLs
 (ORLIX_UPDATE_URL=https://…) or, for tests under Wine, the WebView2 loader the
@@ -41,7 +51,10 @@ import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools" / "signing"))
+sys.path.insert(0, str(ROOT / "tools" / "release"))
+import authenticode  # noqa: E402  (Authenticode signing of the Windows files)
 import sign_update  # noqa: E402  (the signing helper beside the development keys)
+import summary  # noqa: E402  (the release summary, beside this file)
 
 DEV_PUBLIC_KEY = ROOT / "tools" / "signing" / "dev-update-key.pub"
 SEMVER = re.compile(r"(0|[1-9]\d*)\.(0|[1-9]\d*)\.(0|[1-9]\d*)(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?")
@@ -68,15 +81,56 @@ def configure_and_build(preset, build_dir, version, public_key_text, defines, ta
     run(["nice", "cmake", "--build", build_dir, "--target", *targets], env=env)
 
 
-def build_windows(version, public_key_text, defines, out):
+def build_windows(version, public_key_text, defines, out, identity):
     prefix = subprocess.run([str(ROOT / "scripts" / "windows-libs.sh")], check=True, cwd=ROOT,
                             stdout=subprocess.PIPE, text=True).stdout.strip().splitlines()[-1]
     env = dict(os.environ, ORLIX_WINDOWS_PREFIX=prefix)
     build_dir = RELEASE_BUILD_DIRS["windows"]
+    installer_name = f"Orlix-Launcher-setup-{version}.exe"
+    signed_launcher = build_dir / "authenticode" / "Launcher.exe"
+    # What a release signs is made anew: a file of an earlier run may carry
+    # another signature, or none.
+    for stale in (build_dir / installer_name, signed_launcher):
+        stale.unlink(missing_ok=True)
+    defines = defines + [f"ORLIX_AUTHENTICODE={'ON' if identity else 'OFF'}"]
+    if identity:
+        env.update(authenticode.environment(identity))
     configure_and_build("windows", build_dir, version, public_key_text, defines, ["installer"], env)
-    installer = out / f"Orlix-Launcher-setup-{version}.exe"
-    shutil.copyfile(build_dir / installer.name, installer)
-    return {"windows-x86_64-nsis": installer}, [installer]
+    installer = out / installer_name
+    shutil.copyfile(build_dir / installer_name, installer)
+    signed = {installer.name: installer, "Launcher.exe (inside the installer)": signed_launcher} if identity else None
+    return {"windows-x86_64-nsis": installer}, [installer], signed
+
+
+def authenticode_identity(parser, args, platforms):
+    """The Authenticode identity of a release for Windows, checked before any
+    build; None for --unsigned or a release without Windows."""
+    if "windows" not in platforms or args.unsigned:
+        return None
+    environ = dict(os.environ)
+    if args.timestamp_url:
+        environ[authenticode.TIMESTAMP_URL_VARIABLE] = args.timestamp_url
+    try:
+        identity = authenticode.identity_from_environment(environ)
+        if identity is None:
+            parser.error(f"no Authenticode signing identity ({authenticode.PKCS12_VARIABLE},"
+                         f" {authenticode.PASSWORD_FILE_VARIABLE}, a time-stamp URL): give one, or --unsigned"
+                         " for a release that Windows shows as from an unknown publisher")
+        organisation = authenticode.certificate_organisation(identity)
+    except authenticode.SigningError as error:
+        parser.error(str(error))
+    company = launcher_company_name()
+    if company != organisation:
+        parser.error(f"the certificate's organisation {organisation!r} is not the company name {company!r}"
+                     " of the launcher's version resource")
+    return identity
+
+
+def launcher_company_name():
+    """The CompanyName the launcher's version resource is built with."""
+    resource = (ROOT / "src" / "resources" / "windows" / "launcher.rc.in").read_text(encoding="utf-8")
+    found = re.search(r'VALUE\s+"CompanyName",\s*"([^"]*)"', resource)
+    return found.group(1) if found else None
 
 
 def build_linux(version, public_key_text, defines, out):
@@ -87,7 +141,7 @@ def build_linux(version, public_key_text, defines, out):
     # The launcher replaces its own executable with this one; debug data stays here.
     executable = out / f"Orlix-Launcher-{version}-linux-x86_64"
     run(["strip", "-o", executable, build_dir / "bin" / "Launcher"])
-    return {"linux-x86_64": executable}, [deb, executable]
+    return {"linux-x86_64": executable}, [deb, executable], None
 
 
 def check_key_pair(secret_key, public_key):
@@ -121,6 +175,10 @@ def main():
     parser.add_argument("--secret-key", help="minisign secret key file (else $ORLIX_RELEASE_SECRET_KEY)")
     parser.add_argument("--public-key", help="its public key file (else $ORLIX_RELEASE_PUBLIC_KEY)")
     parser.add_argument("--cmake-define", action="append", default=[], metavar="NAME=VALUE")
+    parser.add_argument("--timestamp-url", help="RFC 3161 time-stamping authority for the Authenticode signatures"
+                                                " (else $ORLIX_AUTHENTICODE_TIMESTAMP_URL)")
+    parser.add_argument("--unsigned", action="store_true",
+                        help="make the Windows files without an Authenticode signature (the summary says so)")
     args = parser.parse_args()
 
     if not SEMVER.fullmatch(args.version):
@@ -128,8 +186,11 @@ def main():
     if not args.base_url.lower().startswith("https://"):
         parser.error("--base-url must be an https URL: the launcher refuses anything else")
     for define in args.cmake_define:
-        if "=" not in define or define.split("=", 1)[0] in ("ORLIX_VERSION", "ORLIX_UPDATE_PUBKEY"):
-            parser.error(f"--cmake-define {define!r}: NAME=VALUE, and not the version or the key (set by this tool)")
+        if "=" not in define or define.split("=", 1)[0] in ("ORLIX_VERSION", "ORLIX_UPDATE_PUBKEY",
+                                                             "ORLIX_AUTHENTICODE"):
+            parser.error(f"--cmake-define {define!r}: NAME=VALUE, and not the version, the key or the signing"
+                         " (set by this tool)")
+    out = (args.out or ROOT / "build" / "release" / args.version).resolve()
     secret_key = key_path(args.secret_key, "ORLIX_RELEASE_SECRET_KEY", sign_update.DEV_SECRET_KEY)
     public_key = key_path(args.public_key, "ORLIX_RELEASE_PUBLIC_KEY", DEV_PUBLIC_KEY)
     for key in (secret_key, public_key):
@@ -137,15 +198,19 @@ def main():
             parser.error(f"no key file at {key}")
     if not check_key_pair(secret_key, public_key):
         parser.error(f"the secret key {secret_key} does not sign for the public key {public_key}")
+    platforms = args.platform or PLATFORMS
+    identity = authenticode_identity(parser, args, platforms)
     # The compiled-in key: the base64 text of the whole public-key file.
     public_key_text = base64.b64encode(public_key.read_bytes()).decode("ascii")
 
-    out = (args.out or ROOT / "build" / "release" / args.version).resolve()
     out.mkdir(parents=True, exist_ok=True)
-    builders = {"windows": build_windows, "linux": build_linux}
-    manifest_packages, files = {}, []
-    for platform in args.platform or PLATFORMS:
-        packages, built = builders[platform](args.version, public_key_text, args.cmake_define, out)
+    manifest_packages, files, authenticode_signed = {}, [], None
+    for platform in platforms:
+        if platform == "windows":
+            packages, built, authenticode_signed = build_windows(args.version, public_key_text, args.cmake_define,
+                                                                 out, identity)
+        else:
+            packages, built, _ = build_linux(args.version, public_key_text, args.cmake_define, out)
         manifest_packages.update(packages)
         files += built
 
@@ -165,9 +230,12 @@ def main():
         manifest["notes"] = args.notes
     (out / "update.json").write_text(json.dumps(manifest, indent=2) + "\n", encoding="utf-8")
 
-    print(f"release {args.version} in {out}:")
-    for file in sorted(out.iterdir()):
-        print(f"  {file.name}")
+    if "windows" in platforms and identity is None:
+        authenticode_signed = "unsigned"
+    text = summary.render(args.version, out, public_key, authenticode_signed, out / "update.json")
+    (out / summary.SUMMARY_NAME).write_text(text, encoding="utf-8")
+    print(f"\nrelease {args.version} in {out} (this summary is also in {summary.SUMMARY_NAME}):\n")
+    print(text)
     print(f"Put the files on the update host under {base_url}/ and update.json at its endpoint.")
     return 0
 
