@@ -28,6 +28,8 @@ Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
+; The packed files keep no times: the same files give the same installer.
+SetDateSave off
 ; A program file that cannot be replaced ends the installation instead of
 ; being skipped: half an update is worse than none.
 AllowSkipFiles off

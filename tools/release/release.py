@@ -66,6 +66,16 @@ PLATFORMS = ("windows", "linux")
 RELEASE_BUILD_DIRS = {"windows": ROOT / "build" / "release-windows", "linux": ROOT / "build-release-linux"}
 
 
+def source_date_epoch():
+    """SOURCE_DATE_EPOCH for the builds: the environment's, else the time of
+    the commit being built, so that two builds of one commit date their files
+    (package entries, the changelog, archives) alike."""
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        return os.environ["SOURCE_DATE_EPOCH"]
+    commit_time = subprocess.run(["git", "log", "-1", "--format=%ct"], cwd=ROOT, capture_output=True, text=True)
+    return commit_time.stdout.strip() if commit_time.returncode == 0 and commit_time.stdout.strip() else None
+
+
 def run(command, **options):
     print("+ " + " ".join(str(part) for part in command), flush=True)
     subprocess.run([str(part) for part in command], check=True, cwd=ROOT, **options)
@@ -203,6 +213,9 @@ def main():
     # The compiled-in key: the base64 text of the whole public-key file.
     public_key_text = base64.b64encode(public_key.read_bytes()).decode("ascii")
 
+    epoch = source_date_epoch()
+    if epoch:
+        os.environ["SOURCE_DATE_EPOCH"] = epoch
     out.mkdir(parents=True, exist_ok=True)
     manifest_packages, files, authenticode_signed = {}, [], None
     for platform in platforms:
