@@ -107,8 +107,6 @@ mv "$work/release-0.1.9" "$work/release-0.1.9-unsigned"
 mv "$work/release-0.1.9.log" "$work/release-0.1.9-unsigned.log"
 release 0.1.9 --platform windows
 release 0.2.0 --notes "The launcher's own update, end to end"
-mkdir -p "$services/update/packages"
-cp "$work/release-0.2.0/"Orlix-Launcher-* "$services/update/packages/"
 
 failed=0
 check() {  # check NAME COMMAND...: the command's success is the verdict
@@ -156,7 +154,40 @@ ok = (re.search(r"Authenticode Orlix-Launcher-setup-0\.2\.0\.exe: /C=DE/O=orlix/
 sys.exit(0 if ok else 1)
 PY
 
-cp "$manifest" "$services/update/update.json"
+# Publishing to the update host's directory: packages and signatures first,
+# update.json last; a package already published with other bytes stops the
+# run before the live manifest, and the run after it goes on.
+store="$services/update"
+publish() { tools/release/release.py 0.2.0 --base-url "$packages_url" --out "$work/release-0.2.0" --publish "$store" "$@"; }
+echo '{"live": "the manifest before this release"}' >"$store/update.json"
+cp "$store/update.json" "$work/live-before.json"
+publish --dry-run >"$work/publish-dry.txt" 2>&1
+check "publish --dry-run names the six files and update.json last, and uploads nothing" python3 - "$work/publish-dry.txt" "$store" <<'PY'
+import pathlib, sys
+lines = [l for l in open(sys.argv[1]).read().splitlines() if l.startswith("  ")]
+store = pathlib.Path(sys.argv[2])
+ok = (len(lines) == 7 and all("would upload" in l for l in lines[:6]) and lines[6].endswith("update.json last")
+      and not (store / "packages").exists())
+sys.exit(0 if ok else 1)
+PY
+mkdir -p "$store/packages"
+echo "another build" >"$store/packages/Orlix-Launcher-setup-0.2.0.exe"
+status=0
+publish >"$work/publish-refused.txt" 2>&1 || status=$?
+check "publishing over a published package with other bytes fails" \
+  grep -q "already published with other bytes" "$work/publish-refused.txt"
+check "and leaves the live manifest as it was" cmp -s "$store/update.json" "$work/live-before.json"
+check "and it failed" test "$status" -ne 0
+rm "$store/packages/Orlix-Launcher-setup-0.2.0.exe"
+publish >"$work/publish.txt" 2>&1 || { echo "FAILED: publish"; cat "$work/publish.txt"; exit 1; }
+check "the re-run goes on where the failed one stopped" python3 - "$work/publish.txt" <<'PY'
+import sys
+lines = [l for l in open(sys.argv[1]).read().splitlines() if l.startswith("  ")]
+ok = (len(lines) == 7 and sum("already published" in l for l in lines) == 4
+      and sum(l.startswith("  uploaded") for l in lines) == 2 and lines[6].endswith("update.json last"))
+sys.exit(0 if ok else 1)
+PY
+check "the store's manifest is the release's" cmp -s "$store/update.json" "$manifest"
 
 export WINEPREFIX="$PWD/$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY

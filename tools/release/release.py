@@ -6,6 +6,8 @@ writes the update manifest, ready to put on the update host.
         [--notes TEXT] [--platform windows|linux ...]
         [--secret-key FILE] [--public-key FILE] [--cmake-define NAME=VALUE ...]
         [--timestamp-url URL] [--unsigned]
+    tools/release/release.py VERSION --base-url https://HOST/packages --publish STORE
+        [--out DIR] [--public-key FILE] [--dry-run]
 
 For each platform (both unless --platform narrows it) it configures a release
 build of its own (build/release-windows, build-release-linux) with
@@ -32,6 +34,13 @@ tool refuses a Windows release without that identity unless --unsigned is
 given, and refuses a certificate whose organisation is not the company name
 the launcher's version resource carries. The summary at the end says which.
 
+--publish STORE builds nothing: it publishes the release already in DIR to the
+store (tools/release/publish.py): every package and signature first, each
+checked against the public key before and against its bytes after, then
+update.json at the store's root, so a failure leaves the live manifest as it
+was and a re-run goes on where it stopped. A published package is never
+replaced. --dry-run prints what it would upload.
+
 --cmake-define passes settings to both builds, for example the service URLs
 (ORLIX_UPDATE_URL=https://…) or, for tests under Wine, the WebView2 loader the
 installer ships (ORLIX_INSTALLER_WEBVIEW2_LOADER=…).
@@ -53,6 +62,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools" / "signing"))
 sys.path.insert(0, str(ROOT / "tools" / "release"))
 import authenticode  # noqa: E402  (Authenticode signing of the Windows files)
+import publish  # noqa: E402  (publishing a built release in order)
 import sign_update  # noqa: E402  (the signing helper beside the development keys)
 import summary  # noqa: E402  (the release summary, beside this file)
 
@@ -175,6 +185,19 @@ def key_path(option, variable, default):
     return default
 
 
+def publish_release(args, out):
+    public_key = key_path(args.public_key, "ORLIX_RELEASE_PUBLIC_KEY", DEV_PUBLIC_KEY)
+    store = publish.DirectoryStore(pathlib.Path(args.publish).resolve())
+    print(f"{'dry run: ' if args.dry_run else ''}publishing {out} to {store.root}, update.json last:")
+    try:
+        publish.publish(out, args.base_url, store, public_key, dry_run=args.dry_run)
+    except publish.PublishError as error:
+        print(f"release.py: not published: {error}; update.json at the store is unchanged", file=sys.stderr)
+        return 1
+    print("published" if not args.dry_run else "nothing was uploaded (--dry-run)")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("version", help="semantic version of the release, compiled into the launcher")
@@ -189,6 +212,9 @@ def main():
                                                 " (else $ORLIX_AUTHENTICODE_TIMESTAMP_URL)")
     parser.add_argument("--unsigned", action="store_true",
                         help="make the Windows files without an Authenticode signature (the summary says so)")
+    parser.add_argument("--publish", metavar="STORE", help="publish the release already in --out's directory to"
+                                                          " this store (a directory) instead of building")
+    parser.add_argument("--dry-run", action="store_true", help="with --publish: print what would be uploaded")
     args = parser.parse_args()
 
     if not SEMVER.fullmatch(args.version):
@@ -201,6 +227,10 @@ def main():
             parser.error(f"--cmake-define {define!r}: NAME=VALUE, and not the version, the key or the signing"
                          " (set by this tool)")
     out = (args.out or ROOT / "build" / "release" / args.version).resolve()
+    if args.dry_run and not args.publish:
+        parser.error("--dry-run goes with --publish")
+    if args.publish:
+        return publish_release(args, out)
     secret_key = key_path(args.secret_key, "ORLIX_RELEASE_SECRET_KEY", sign_update.DEV_SECRET_KEY)
     public_key = key_path(args.public_key, "ORLIX_RELEASE_PUBLIC_KEY", DEV_PUBLIC_KEY)
     for key in (secret_key, public_key):
@@ -249,7 +279,8 @@ def main():
     (out / summary.SUMMARY_NAME).write_text(text, encoding="utf-8")
     print(f"\nrelease {args.version} in {out} (this summary is also in {summary.SUMMARY_NAME}):\n")
     print(text)
-    print(f"Put the files on the update host under {base_url}/ and update.json at its endpoint.")
+    print(f"Publish them (packages under {base_url}/, update.json last): tools/release/release.py {args.version}"
+          f" --base-url {base_url} --out {out} --publish STORE")
     return 0
 
 
