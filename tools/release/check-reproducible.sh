@@ -12,10 +12,14 @@
 # without one the builds are --unsigned. Files that differ go through
 # diffoscope, whose report lands beside them.
 #
-# The compile cache is off for both builds (CCACHE_DISABLE), since a cached
-# object would hide a compiler that is not deterministic; ORLIX_REPRO_CCACHE=1
-# lets it serve them. Expensive (two full builds of both platforms): not
-# part of the test command. Prints one line per file, exits 1 when any differs.
+# The compile cache may serve the first build but never the second
+# (CCACHE_DISABLE), which compiles everything itself in its own directory: a
+# cached object made elsewhere matching a fresh one shows that compiling is
+# deterministic and leaves no path behind, while two builds from one cache
+# would hide both. ORLIX_REPRO_CCACHE=none keeps the cache from both builds,
+# =both lets it serve both (a quick check of linking and packaging only).
+# Expensive (a full build of both platforms at least): not part of the test
+# command. Prints one line per file, exits 1 when any differs.
 #   ORLIX_REPRO_DIR   where the checkouts and reports go (default a new
 #                     directory under /tmp, kept for reading)
 set -euo pipefail
@@ -25,11 +29,12 @@ work=${ORLIX_REPRO_DIR:-$(mktemp -d /tmp/orlix-reproducible.XXXXXX)}
 mkdir -p "$work"
 version=$(git -C "$root" show "$commit:CMakeLists.txt" |
   sed -n 's/^set(ORLIX_VERSION "\([^"]*\)".*/\1/p')
-[ "${ORLIX_REPRO_CCACHE:-0}" = 1 ] || export CCACHE_DISABLE=1
+cache_mode=${ORLIX_REPRO_CCACHE:-first}
+case "$cache_mode" in first | none | both) ;; *) echo "ORLIX_REPRO_CCACHE: first, none or both" >&2; exit 2 ;; esac
 command -v diffoscope >/dev/null || { echo "diffoscope is missing: apt-get install diffoscope-minimal" >&2; exit 2; }
 signing=(--unsigned)
 [ -n "${ORLIX_AUTHENTICODE_PKCS12:-}" ] && signing=()
-echo "reproducibility of $commit (version $version) in $work"
+echo "reproducibility of $commit (version $version) in $work; compile cache: $cache_mode"
 
 # Two checkouts whose paths differ in length and depth, so a path that leaks
 # into a file shows.
@@ -42,6 +47,10 @@ cleanup() {
 trap cleanup EXIT
 
 for checkout in "${checkouts[@]}"; do
+  unset CCACHE_DISABLE
+  if [ "$cache_mode" = none ] || { [ "$cache_mode" = first ] && [ "$checkout" = "${checkouts[1]}" ]; }; then
+    export CCACHE_DISABLE=1
+  fi
   rm -rf "$checkout"
   git -C "$root" worktree add --detach "$checkout" "$commit" >/dev/null
   started=$SECONDS
@@ -54,7 +63,7 @@ for checkout in "${checkouts[@]}"; do
   launcher="$checkout/build/release-windows/authenticode/Launcher.exe"  # the signed one, when signed
   [ -f "$launcher" ] || launcher="$checkout/build/release-windows/bin/Launcher.exe"
   cp "$launcher" "$checkout/../release/Launcher.exe"
-  echo "built in $checkout: $((SECONDS - started)) s"
+  echo "built in $checkout: $((SECONDS - started)) s${CCACHE_DISABLE:+ (no compile cache)}"
 done
 
 files=(Launcher.exe "Orlix-Launcher-setup-$version.exe" "Orlix-Launcher-$version-amd64.deb"
