@@ -25,8 +25,10 @@ packages=(
   g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev
   # Windows libraries built from Debian's source packages (scripts/windows-libs.sh)
   dpkg-dev make nasm autoconf automake libtool
-  # the Windows installer (makensis)
-  nsis
+  # the Windows installer (makensis) and its Authenticode signatures
+  nsis osslsigncode
+  # Debian's and the software centres' checks of the Linux package
+  lintian appstream
   # fixtures and peer tools for benchmarks
   7zip unzip zip libarchive-tools nginx-light python3 curl procps time openssl
   # browser for front-end layout tests

@@ -13,6 +13,9 @@
 ;               names (the default folder when there is none)
 ;   /ARGS …     everything after it: the arguments to start the launcher with,
 ;               already quoted for a command line
+; With SIGN_COMMAND defined (a signed release) the uninstaller is signed
+; before it is packed and the installer once it is written: the command gets
+; the file's path and signs it in place.
 ; The uninstaller leaves the game files and the player's data unless asked:
 ; it asks when it shows a window, and /REMOVEDATA asks for it when silent.
 
@@ -25,6 +28,8 @@ Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
+; The packed files keep no times: the same files give the same installer.
+SetDateSave off
 ; A program file that cannot be replaced ends the installation instead of
 ; being skipped: half an update is worse than none.
 AllowSkipFiles off
@@ -47,6 +52,10 @@ AllowSkipFiles off
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
+!ifdef SIGN_COMMAND
+  !uninstfinalize '${SIGN_COMMAND} "%1"' = 0
+  !finalize '${SIGN_COMMAND} "%1"' = 0
+!endif
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 ; An existing installation is updated where it is.
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"

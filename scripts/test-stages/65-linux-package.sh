@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Linux package: builds the launcher's .deb, checks what it declares and
-# holds, installs it with apt-get, starts the installed launcher under a
-# private Xvfb display and sees the sign-in screen, then removes it. The
-# package is removed however the stage ends.
+# holds, has Debian's lintian and AppStream's validator judge it, installs it
+# with apt-get, starts the installed launcher under a private Xvfb display and
+# sees the sign-in screen, then removes it. The package is removed however the
+# stage ends. Time: about a minute (lintian takes half of it).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export PYTHONDONTWRITEBYTECODE=1
@@ -25,6 +26,19 @@ deb="build/Orlix-Launcher-${version}-$(dpkg --print-architecture).deb"
 echo "== Checking $deb"
 python3 tests/package/check_deb.py "$deb" "$debian_version"
 python3 tests/package/check_deb_faults.py "$deb" "$debian_version"
+
+echo "== lintian (overrides shipped in the package, each with its reason)"
+# Errors and warnings fail the stage unless the package's own override file
+# explains them; what it overrides is shown.
+lintian --fail-on error,warning --show-overrides --tag-display-limit 0 "$deb"
+
+echo "== appstreamcli validate (the metainfo)"
+metainfo_dir=$(mktemp -d)
+dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$metainfo_dir" ./usr/share/metainfo/com.orlix.launcher.metainfo.xml
+status=0
+appstreamcli validate --no-net "$metainfo_dir/usr/share/metainfo/com.orlix.launcher.metainfo.xml" || status=$?
+rm -rf "$metainfo_dir"
+[ "$status" -eq 0 ]
 
 # A package left installed by an earlier run goes first, so what runs below
 # is this build's.

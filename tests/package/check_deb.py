@@ -1,8 +1,11 @@
 """Checks the launcher's .deb before it is installed: its control fields, that
 it declares Debian's libraries instead of carrying them, and that it holds
-exactly the launcher, its desktop entry and its icons (nothing of the tests or
-tools). Run: python3 tests/package/check_deb.py PACKAGE.deb DEBIAN_VERSION"""
+exactly the launcher, its desktop entry, its icons, its metainfo and Debian's
+documents (nothing of the tests or tools), the documents compressed as Debian
+wants them. lintian and appstreamcli judge the rest (stage 65 runs both).
+Run: python3 tests/package/check_deb.py PACKAGE.deb DEBIAN_VERSION"""
 
+import gzip
 import re
 import subprocess
 import sys
@@ -12,7 +15,12 @@ from pathlib import Path
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 LAUNCHER = "usr/bin/orlix-launcher"
 DESKTOP_ENTRY = "usr/share/applications/com.orlix.launcher.desktop"
-EXPECTED_FILES = {LAUNCHER, DESKTOP_ENTRY} | {
+METAINFO = "usr/share/metainfo/com.orlix.launcher.metainfo.xml"
+COPYRIGHT = "usr/share/doc/orlix-launcher/copyright"
+CHANGELOG = "usr/share/doc/orlix-launcher/changelog.gz"
+MANUAL_PAGE = "usr/share/man/man1/orlix-launcher.1.gz"
+LINTIAN_OVERRIDES = "usr/share/lintian/overrides/orlix-launcher"
+EXPECTED_FILES = {LAUNCHER, DESKTOP_ENTRY, METAINFO, COPYRIGHT, CHANGELOG, MANUAL_PAGE, LINTIAN_OVERRIDES} | {
     f"usr/share/icons/hicolor/{n}x{n}/apps/orlix-launcher.png" for n in ICON_SIZES}
 # Libraries the launcher links that Debian must provide.
 REQUIRED_DEPENDS = ("libwebkit2gtk-4.1-0", "libsecret-1-0", "libcurl4", "libsodium23")
@@ -66,6 +74,21 @@ def desktop_entry(path):
     return keys
 
 
+def gzip_problem(path):
+    """What keeps PATH from being compressed as Debian wants (gzip -9n: no file
+    name, no time, best compression), None when nothing does."""
+    header = path.read_bytes()[:10]
+    if header[:3] != b"\x1f\x8b\x08":
+        return "is not gzip-compressed"
+    if header[3] & 0x08:
+        return "records a file name (gzip without -n)"
+    if header[4:8] != b"\0\0\0\0":
+        return "records a time (gzip without -n)"
+    if header[8] != 2:
+        return "is not compressed at the best level (gzip -9)"
+    return None
+
+
 def check(deb, debian_version):
     problems = []
 
@@ -76,7 +99,7 @@ def check(deb, debian_version):
     fields = control_fields(deb)
     architecture = run("dpkg", "--print-architecture").strip()
     for name, expected in (("Package", "orlix-launcher"), ("Version", debian_version),
-                           ("Architecture", architecture), ("Section", "games")):
+                           ("Architecture", architecture), ("Section", "net")):
         expect(fields[name] == expected, f"{name} is {fields[name]!r}, expected {expected!r}")
     expect(re.search(r"<[^@>\s]+@[^>\s]+>$", fields["Maintainer"]), f"Maintainer {fields['Maintainer']!r} has no address")
     expect(fields["Description"], "no Description")
@@ -108,6 +131,21 @@ def check(deb, debian_version):
                                   ("Icon", "orlix-launcher"), ("Categories", "Game;"),
                                   ("StartupWMClass", "com.orlix.launcher")):
                 expect(keys.get(key) == expected, f"desktop entry {key} is {keys.get(key)!r}, expected {expected!r}")
+        for name in (CHANGELOG, MANUAL_PAGE):
+            if (root / name).exists():
+                problem = gzip_problem(root / name)
+                expect(problem is None, f"{name} {problem}")
+        changelog = root / CHANGELOG
+        if changelog.exists() and gzip_problem(changelog) is None:
+            top = gzip.decompress(changelog.read_bytes()).decode().partition("\n")[0]
+            expect(top.startswith(f"orlix-launcher ({debian_version}) "),
+                   f"the changelog's latest entry is {top!r}, not for {debian_version}")
+        metainfo = root / METAINFO
+        if metainfo.exists():
+            text = metainfo.read_text()
+            expect("<id>com.orlix.launcher</id>" in text, "the metainfo's id is not the desktop entry's")
+            expect('<launchable type="desktop-id">com.orlix.launcher.desktop</launchable>' in text,
+                   "the metainfo does not launch the desktop entry")
         for n in ICON_SIZES:
             icon = root / f"usr/share/icons/hicolor/{n}x{n}/apps/orlix-launcher.png"
             if icon.exists():

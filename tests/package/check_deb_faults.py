@@ -2,6 +2,7 @@
 package with one fault and expects check_deb to name it.
 Run: python3 tests/package/check_deb_faults.py PACKAGE.deb DEBIAN_VERSION"""
 
+import gzip
 import re
 import shutil
 import subprocess
@@ -9,7 +10,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from check_deb import ICON_SIZES, check
+from check_deb import CHANGELOG, COPYRIGHT, ICON_SIZES, MANUAL_PAGE, METAINFO, check
 
 REPO = Path(__file__).resolve().parents[2]
 UNSTRIPPED = REPO / "build" / "bin" / "Launcher"
@@ -61,6 +62,23 @@ def edit_desktop_entry(old, new):
     return change
 
 
+def recompress(path, level=9, mtime=0, edit=lambda text: text):
+    """PATH's gzip member made again: at LEVEL, with MTIME in its header (0 is
+    none), its text changed by EDIT."""
+    def change(tree):
+        target = tree / path
+        text = edit(gzip.decompress(target.read_bytes()).decode())
+        target.write_bytes(gzip.compress(text.encode(), compresslevel=level, mtime=mtime))
+    return change
+
+
+def edit_file(path, old, new):
+    def change(tree):
+        target = tree / path
+        target.write_text(target.read_text().replace(old, new))
+    return change
+
+
 def icon(n):
     return f"usr/share/icons/hicolor/{n}x{n}/apps/orlix-launcher.png"
 
@@ -95,6 +113,14 @@ CASES = [
     ("the desktop entry not matching the window", edit_desktop_entry("StartupWMClass=com.orlix.launcher\n", ""),
      "desktop entry StartupWMClass is None"),
     ("the desktop entry invalid", edit_desktop_entry("Type=Application", "Type=Program"), "desktop-file-validate"),
+    ("no copyright file", remove_file(COPYRIGHT), f"missing: ['{COPYRIGHT}']"),
+    ("the changelog compressed with a time", recompress(CHANGELOG, mtime=1_700_000_000), "records a time"),
+    ("the manual page compressed at a low level", recompress(MANUAL_PAGE, level=1), "not compressed at the best level"),
+    ("the changelog's latest entry for another version",
+     recompress(CHANGELOG, edit=lambda text: re.sub(r"^orlix-launcher \([^)]*\)", "orlix-launcher (0.0.1)", text)),
+     "latest entry is 'orlix-launcher (0.0.1)"),
+    ("the metainfo under another id than the desktop entry's",
+     edit_file(METAINFO, "<id>com.orlix.launcher</id>", "<id>com.orlix.Launcher</id>"), "the metainfo's id"),
 ]
 
 
