@@ -27,13 +27,13 @@ using orlix::test::GameFolder;
 using orlix::test::read_file;
 using orlix::test::TempDir;
 
-struct Run {
+struct ToolRun {
     int status = -1;
     std::string output;  // stdout and stderr together
 };
 
 // Runs a program to its end and collects what it prints.
-Run run(const std::vector<std::string>& args) {
+ToolRun run(const std::vector<std::string>& args) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) return {};
     const pid_t pid = fork();
@@ -50,7 +50,7 @@ Run run(const std::vector<std::string>& args) {
         _exit(127);
     }
     close(pipe_ends[1]);
-    Run result;
+    ToolRun result;
     char buffer[4096];
     for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, got);
     close(pipe_ends[0]);
@@ -113,7 +113,7 @@ TEST_P(ZipWriterPeers, ListTestAndExtract) {
     ASSERT_TRUE(written) << written.error();
 
     // Python: every field fixed, every digest right.
-    const Run python = run({"python3", "-c", python_reader, archive.string()});
+    const ToolRun python = run({"python3", "-c", python_reader, archive.string()});
     ASSERT_EQ(python.status, 0) << python.output;
     std::istringstream lines(python.output);
     std::vector<std::string> names;
@@ -138,12 +138,12 @@ TEST_P(ZipWriterPeers, ListTestAndExtract) {
     EXPECT_EQ(names, sorted);
 
     // 7-Zip tests every entry's data against its CRC-32.
-    const Run seven = run({"7zz", "t", archive.string()});
+    const ToolRun seven = run({"7zz", "t", archive.string()});
     EXPECT_EQ(seven.status, 0) << seven.output;
     EXPECT_NE(seven.output.find("Everything is Ok"), std::string::npos) << seven.output;
 
     // bsdtar lists in archive order and extracts what was given.
-    const Run listing = run({"bsdtar", "-tf", archive.string()});
+    const ToolRun listing = run({"bsdtar", "-tf", archive.string()});
     ASSERT_EQ(listing.status, 0) << listing.output;
     std::string expected_listing;
     for (const auto& name : sorted) expected_listing += name + "\n";
@@ -151,7 +151,7 @@ TEST_P(ZipWriterPeers, ListTestAndExtract) {
     EXPECT_EQ(run({"bsdtar", "-tvf", archive.string()}).status, 0);
     const fs::path extracted = out / "extracted";
     fs::create_directory(extracted);
-    const Run extract = run({"bsdtar", "-xf", archive.string(), "-C", extracted.string()});
+    const ToolRun extract = run({"bsdtar", "-xf", archive.string(), "-C", extracted.string()});
     ASSERT_EQ(extract.status, 0) << extract.output;
     auto tree = read_tree(extracted);
     // Directories that only hold files appear in the tree but were not entries.

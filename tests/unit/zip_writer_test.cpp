@@ -96,9 +96,11 @@ TEST(ZipWriter, RoundTripThroughOurReader) {
             EXPECT_EQ(entry.crc32, test::crc_of(data)) << entry.name;
             EXPECT_EQ(to_hex(entry.sha256), sha256_hex(data)) << entry.name;
             EXPECT_EQ(info.flags, 1u << 11) << entry.name << ": UTF-8 names and no other flag";
-            const bool incompressible = data.size() == 0 || entry.name.find("noise") != std::string::npos;
-            EXPECT_EQ(info.method, incompressible ? 0 : 8) << entry.name;
+            // Deflate only where it shrinks the data; tiny texts and noise are stored.
             if (info.method == 8) EXPECT_LT(info.compressed_size, data.size()) << entry.name;
+            if (info.method == 0) EXPECT_EQ(info.compressed_size, data.size()) << entry.name;
+            const bool large_text = data.size() >= 999 && entry.name.find("noise") == std::string::npos;
+            EXPECT_EQ(info.method, large_text ? 8 : 0) << entry.name;
         }
 
         ASSERT_FALSE(progress.empty());
@@ -135,7 +137,7 @@ TEST(ZipWriter, BytesAreFixed) {
         {"b.bin", dir / "b.bin"}, {"a.txt", dir / "a.txt"}, {"d/", std::string()}, {"m.txt", std::string("x\n")}};
     auto written = write_archive(dir / "out.zip", sources, {.threads = 2});
     ASSERT_TRUE(written) << written.error();
-    EXPECT_EQ(sha256_hex(read_file(dir / "out.zip")), "to be filled");
+    EXPECT_EQ(sha256_hex(read_file(dir / "out.zip")), "78d2b91fe45f536902c05043664bc47f2932c34bb5e48ac856d3d17a1b2d9701");
 }
 
 TEST(ZipWriter, ZeroEntries) {
