@@ -22,7 +22,7 @@
 # The installers ship the stand-in's WebView2Loader.dll in place of the
 # genuine one (ORLIX_INSTALLER_WEBVIEW2_LOADER), since no WebView2 runtime
 # runs under Wine; the installer script and the launcher are the release's.
-# Time: about 3 minutes after stages 10 and 40 (their objects serve the
+# Time: about 4 to 5 minutes after stages 10 and 40 (their objects serve the
 # release builds through ccache).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
