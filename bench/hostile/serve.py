@@ -37,7 +37,7 @@ ACCOUNT_CAP = 1024 * 1024
 
 
 def wide_object(cap):
-    member = 12  # '"k0000000":0,'
+    member = 13  # '"k0000000":0,'
     count = (cap - 2) // member
     return b"{" + b",".join(b'"k%07d":0' % i for i in range(count)) + b"}"
 
