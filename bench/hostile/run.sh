@@ -2,9 +2,9 @@
 # Hostile reply benchmark: the peak RSS and time of `orlix-invoke check_version`
 # when the content store answers with a 60 MB catalogue, wide (valid steps) or
 # deep ('[' nested 60 million levels), with and without a Content-Length; with
-# a catalogue just under the 16 MiB cap that is one object of 1.4 million
+# a catalogue just under the 16 MiB cap that is one object of 1.3 million
 # members or one string; and of `orlix-invoke login` when the account service
-# answers with a reply just under the 1 MiB cap, one object of 87,000 members
+# answers with a reply just under the 1 MiB cap, one object of 80,000 members
 # or one string.
 #
 #   bench/hostile/run.sh [RUNS]      (default 3 runs each; the largest RSS and time are shown)
@@ -63,9 +63,9 @@ printf '%-40s %14s %9s  %s\n' "reply" "peak RSS (MiB)" "seconds" "answer"
 for case in "wide-chunked:catalogue 60 MB wide, chunked" "wide-length:catalogue 60 MB wide, Content-Length" \
             "deep-chunked:catalogue 60 MB deep, chunked" "deep-length:catalogue 60 MB deep, Content-Length" \
             "fits:catalogue 15 MB wide, under the cap" \
-            "wide-object-length:catalogue 16 MiB, 1.4 M members" "long-string-length:catalogue 16 MiB, one string" \
+            "wide-object-length:catalogue 16 MiB, 1.3 M members" "long-string-length:catalogue 16 MiB, one string" \
             "closed:no store (floor)" \
-            "account-wide:account 1 MiB, 87 k members" "account-long:account 1 MiB, one string"; do
+            "account-wide:account 1 MiB, 80 k members" "account-long:account 1 MiB, one string"; do
   path="${case%%:*}"
   label="${case#*:}"
   url="https://127.0.0.1:$port/$path"

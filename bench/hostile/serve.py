@@ -10,11 +10,11 @@ ORLIX_CONTENT_URL can point at one of them):
   /deep-chunked/     60 MB of '[' , chunked
   /deep-length/      the same with its Content-Length
   /fits/             15 MB of valid steps (under the 16 MiB cap), with its length
-  /wide-object-*/    one object of 1.4 million members, just under 16 MiB
+  /wide-object-*/    one object of 1.3 million members, just under 16 MiB
   /long-string-*/    one member holding a string of just under 16 MiB
 
 and account replies to POST <root>/auth/sign-in, just under the 1 MiB cap:
-  /account-wide/     one object of 87,000 members
+  /account-wide/     one object of 80,000 members
   /account-long/     an "error" member holding a string of 1 MiB
 """
 import http.server
@@ -37,7 +37,7 @@ ACCOUNT_CAP = 1024 * 1024
 
 
 def wide_object(cap):
-    member = 12  # '"k0000000":0,'
+    member = 13  # '"k0000000":0,'
     count = (cap - 2) // member
     return b"{" + b",".join(b'"k%07d":0' % i for i in range(count)) + b"}"
 
