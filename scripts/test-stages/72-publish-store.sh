@@ -21,7 +21,7 @@
 #      and writes nothing into the store.
 # Runs after 40-windows.sh, whose build and Wine prefix it reuses. Measured
 # here: 34 to 52 s (2 cores shared with other work, builds up to date), of
-# which the pushes about 20 s and the seven updates about 13 s.
+# which the six pushes (three under Wine) about 11 s, the seven updates about 12 s.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
