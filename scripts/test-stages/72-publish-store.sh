@@ -20,7 +20,8 @@
 #      folder that would harm players, one case each beside a good one,
 #      and writes nothing into the store.
 # Runs after 40-windows.sh, whose build and Wine prefix it reuses. Measured
-# here: about N s (2 cores, warm builds).
+# here: 34 to 52 s (2 cores shared with other work, builds up to date), of
+# which the six pushes (three under Wine) about 11 s, the seven updates about 12 s.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
@@ -304,6 +305,8 @@ plan_exits() {
   fresh_case
   [ $# -gt 0 ] && "$@"
   check "$name" status_is "$expected" "${as_studio[@]}" "$publish" plan --store "$store" --build "$case_dir" --version "$version"
+  # The tool's first reason, for the reader of the log.
+  [ "$expected" -ne 3 ] || sed -n 's/^orlix-publish: /    /p' "$work/last.out" | head -1 | cat -v
 }
 
 plan_exits 0 "a good build as 1.3.0 is planned" 1.3.0 add_file data/levels/level4.map
