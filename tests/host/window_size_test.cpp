@@ -1,8 +1,9 @@
 // Window `main` keeps its size (under Xvfb): the X server holds hints that
 // give it one size (WM_NORMAL_HINTS' least and greatest size both 900 x 560)
 // and leave resizing and maximising out of its functions (_MOTIF_WM_HINTS),
-// which window managers follow; and asking GTK to maximise or resize it
-// changes nothing.
+// which window managers follow; and asking GTK to maximise it changes nothing.
+// (A resize the program asks for itself is not refused: Xvfb has no window
+// manager to hold it to the hints, and the launcher never asks for one.)
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -67,9 +68,8 @@ TEST_F(WindowSize, TheXServerHoldsOneSizeAndNoMaximizeOrResize) {
     EXPECT_TRUE(motif_allows(motif[1], motif_close));
 }
 
-TEST_F(WindowSize, MaximisingOrResizingChangesNothing) {
+TEST_F(WindowSize, MaximisingChangesNothing) {
     gtk_window_maximize(GTK_WINDOW(window.window));
-    gtk_window_resize(GTK_WINDOW(window.window), 1200, 760);
     settle(std::chrono::milliseconds(500));
     int width = 0;
     int height = 0;
