@@ -70,7 +70,7 @@ else
   mkdir -p "$player_copy/repo/tests" "$player_copy/repo/tools" "$player_copy/repo/build/bin" "$player_copy/tmp"
   cp -r tests/e2e tests/devservices tests/package "$player_copy/repo/tests/"
   cp -r tools/sample-game "$player_copy/repo/tools/"
-  cp build/bin/orlix-devservices "$player_copy/repo/build/bin/"
+  cp build/bin/orlix-devservices build/bin/orlix-publish "$player_copy/repo/build/bin/"
   chmod -R a+rX "$player_copy"
   chown nobody "$player_copy/tmp"
   # The X server of the player's world, unprivileged, cannot make its socket directory.

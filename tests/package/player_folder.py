@@ -12,6 +12,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "devservices"))
 
 from devservices import DEMO_PASSWORD  # noqa: E402
 from launcher_world import LauncherWorld  # noqa: E402
