@@ -49,7 +49,7 @@ class ReleaseRefusals(unittest.TestCase):
 
     def test_table(self):
         dev_refusal = "the development key pair of tools/signing/ signs only local test releases"
-        define_refusal = "not the version or the key (set by this tool)"
+        define_refusal = "not the version, the key or the signing (set by this tool)"
         cases = [
             ("development pair", arguments(DEV_PUBLIC), dev_refusal),
             ("development pair with --development", arguments(DEV_PUBLIC, development=True), None),

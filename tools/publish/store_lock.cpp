@@ -24,10 +24,15 @@ std::string utc_now_text() {
 
 std::string one_line(std::string text) {
     while (!text.empty() && text.back() == '\n') text.pop_back();
-    for (char& c : text) {
-        if (c == '\n') c = ',';
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            line += ", ";
+            continue;
+        }
+        line += c;
     }
-    return text;
+    return line;
 }
 
 }  // namespace
