@@ -24,12 +24,14 @@ std::string errno_text(int error_number) {
 #ifdef _WIN32
 // Windows refuses a path of 260 characters or more (a deep game tree below a
 // long user profile) unless it is full and has the extended-length prefix. The
-// library's absolute() makes it full the way the system would (separators,
-// "." and ".."); the prefix then makes the system take it as it stands.
+// library's absolute() makes it full; "/" and "." or ".." are resolved here,
+// since the prefix makes the system take the path as it stands.
 std::filesystem::path system_form(const std::filesystem::path& path) {
     std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    std::filesystem::path full = std::filesystem::absolute(path, error);
     if (error) return path;
+    full = full.lexically_normal();
+    full.make_preferred();
     const std::wstring& text = full.native();
     for (const wchar_t* prefix : {L"\\\\?\\", L"\\??\\", L"\\\\.\\"}) {
         if (text.starts_with(prefix)) return full;
