@@ -340,9 +340,9 @@ class FirstFrame(unittest.TestCase):
         import framebuffer  # noqa: E402
         # The end-to-end road's Xvfb keeps its screen in a file; its module
         # shares a name with this directory's WebDriver client.
-        spec = importlib.util.spec_from_file_location("e2e_webdriver", os.path.join(ROOT, "tests", "e2e", "webdriver.py"))
-        e2e_webdriver = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(e2e_webdriver)
+        module_spec = importlib.util.spec_from_file_location("e2e_webdriver", os.path.join(ROOT, "tests", "e2e", "webdriver.py"))
+        e2e_webdriver = importlib.util.module_from_spec(module_spec)
+        module_spec.loader.exec_module(e2e_webdriver)
         FramebufferXvfb = e2e_webdriver.Xvfb
 
         desktop = Desktop()

@@ -25,18 +25,18 @@ constexpr OptionSpec option_specs[] = {
 };
 
 const OptionSpec* find_spec(std::string_view flag) {
-    for (const OptionSpec& spec : option_specs) {
-        if (flag == spec.flag) return &spec;
+    for (const OptionSpec& option : option_specs) {
+        if (flag == option.flag) return &option;
     }
     return nullptr;
 }
 
 Failure usage(const std::string& why) { return fail(why); }
 
-Result<bool> flag_value(const OptionSpec& spec, const std::string& text) {
+Result<bool> flag_value(const OptionSpec& option, const std::string& text) {
     if (text == "1") return true;
     if (text == "0" || text.empty()) return false;
-    return usage(std::string(spec.variable) + " must be 0 or 1, not \"" + text + "\"");
+    return usage(std::string(option.variable) + " must be 0 or 1, not \"" + text + "\"");
 }
 
 }  // namespace
@@ -59,11 +59,11 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
             inline_value = flag.substr(equals + 1);
             flag.resize(equals);
         }
-        const OptionSpec* spec = find_spec(flag);
-        if (!spec) return usage("unknown option \"" + arguments[i] + "\"");
+        const OptionSpec* option = find_spec(flag);
+        if (!option) return usage("unknown option \"" + arguments[i] + "\"");
         if (given.count(flag)) return usage("option " + flag + " is given twice");
         on_command_line.insert(flag);
-        if (!spec->takes_value) {
+        if (!option->takes_value) {
             if (inline_value) return usage("option " + flag + " takes no value");
             given[flag] = "1";
             continue;
@@ -76,17 +76,17 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
         given[flag] = arguments[++i];
     }
     // The environment fills what the command line left out.
-    for (const OptionSpec& spec : option_specs) {
-        if (given.count(spec.flag)) continue;
-        if (auto value = environment(spec.variable)) {
-            if (!spec.takes_value) {
-                auto on = flag_value(spec, *value);
+    for (const OptionSpec& option : option_specs) {
+        if (given.count(option.flag)) continue;
+        if (auto value = environment(option.variable)) {
+            if (!option.takes_value) {
+                auto on = flag_value(option, *value);
                 if (!on) return on.failure();
                 if (!*on) continue;
-                given[spec.flag] = "1";
+                given[option.flag] = "1";
                 continue;
             }
-            given[spec.flag] = *value;
+            given[option.flag] = *value;
         }
     }
 
