@@ -20,6 +20,13 @@
 #      update_progress event in order, launch_game, whose game must get a
 #      launcher token the account service redeems, and plugin:updater|check
 #      finding the newer launcher.
+#   3. recovery-road-calls.jsonl: with a download left running (its catalogue
+#      never comes), the page's processes fail one kind after the other: GPU,
+#      utility and a frame's renderer need nothing, the runtime's browser
+#      process has the view made again, the renderer has the page reloaded
+#      (where a second download of the same directory is refused as already
+#      running), and a second renderer failure within ten seconds ends the
+#      launcher with status 1 and the message box's text.
 #   scripts/windows-host-road.sh
 # Runs under xvfb-run (Wine needs a display for the window) in the prefix the
 # windows preset keeps for window-making programs, build/windows/gui-wineprefix
@@ -60,18 +67,20 @@ trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
 failed=0
 # Plays the road NAME: Launcher.exe with the calls of $here/NAME-calls.jsonl
 # (road-calls.jsonl for the road "road") and the environment given as
-# NAME=VALUE arguments; its record must match $here/NAME-expected.txt,
+# NAME=VALUE arguments (after the defaults, so they may override them); its
+# record must match $here/NAME-expected.txt,
 # compared with the options CHECK_OPTIONS of check_record.py.
 play() {
   local name=$1 check_options=$2 status=0 started=$SECONDS
   shift 2
   local dir="$road/$name"
   mkdir -p "$dir"
-  env "$@" \
+  env \
     ORLIX_STANDIN_RECORD="$(on_drive_z "$dir/record.txt")" \
     ORLIX_STANDIN_CALLS="$(on_drive_z "$here/$name-calls.jsonl")" \
     ORLIX_STANDIN_PAGE_DIR="$(on_drive_z "$page_dir")" \
     ORLIX_TEST_NO_MESSAGE_BOX=1 \
+    "$@" \
     timeout 180 tests/windows/wine-gui-run.sh "$PWD/$out/gui-wineprefix" "$road/Launcher.exe" >"$dir/stdout" 2>"$dir/stderr" || status=$?
   echo "$name: Launcher.exe ran $((SECONDS - started)) s, status $status"
   python3 "$here/check_record.py" $check_options "$dir/record.txt" "$here/$name-expected.txt" "$status" "$dir/stderr" || failed=1
@@ -149,4 +158,17 @@ if not failures:
     print("ok: the game got a launcher token the account service redeems for the demo account; install at 1.2.0")
 sys.exit(1 if failures else 0)
 PY
+# Road 3. The content store of road 1, which never answers, keeps the
+# download running; the message box's text goes to a file.
+box="$road/recovery-road/message-box.txt"
+play recovery-road "--status 1" ORLIX_CONTENT_URL="https://127.0.0.1:$(cat "$road/silent-port")" \
+  ORLIX_TEST_NO_MESSAGE_BOX=0 ORLIX_TEST_MESSAGE_BOX_TEXT="$(on_drive_z "$box")"
+expected_box="The launcher's page stopped working. Please start Orlix Launcher again."
+if [ "$(cat "$box" 2>/dev/null)" = "$expected_box" ]; then
+  echo "ok: the message box says: $expected_box"
+else
+  echo "FAILED: the message box said: $(cat "$box" 2>/dev/null || echo '<nothing>')"
+  failed=1
+fi
+
 exit $failed

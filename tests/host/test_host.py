@@ -379,9 +379,117 @@ class FirstFrame(unittest.TestCase):
             desktop.remove()
 
 
+def children_of(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                text = f.read()
+            if int(text[text.rindex(")") + 2:].split()[1]) == pid:
+                found.append(int(entry))
+        except (OSError, ValueError, IndexError):
+            pass
+    return found
+
+
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def web_process_of(launcher_pid, other_than=None, seconds=30):
+    """The pid of the launcher's web process (WebKitWebProcess), waiting for
+    one other than `other_than`."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        for child in children_of(launcher_pid):
+            if process_name(child).startswith("WebKitWebProces") and child != other_than:
+                return child
+        time.sleep(0.1)
+    raise AssertionError(f"no new web process under {launcher_pid}")
+
+
+class PageRecovery(unittest.TestCase):
+    """A web process that dies or hangs is replaced: the page loads again and
+    answers (each load of the test page that got an answer from the launcher
+    reports itself to the account service). A second failure within ten
+    seconds ends the launcher with status 1 and the player's text. WebDriver
+    ends its session when the page crashes or hangs, so the launcher's
+    processes and the service's log are watched instead."""
+
+    STOPPED = "The launcher's page stopped working. Please start Orlix Launcher again."
+    LOADED = "/page-loaded?version=0.1.9"
+
+    def setUp(self):
+        self.desktop = Desktop()
+        self.service_dir = tempfile.mkdtemp(prefix="orlix-recovery-")
+        self.service = NewsService(self.service_dir)
+        self.environment = dict(self.desktop.environment(), ORLIX_ACCOUNT_URL=self.service.url,
+                                ORLIX_CA_FILE=self.service.certificate, ORLIX_TEST_NO_MESSAGE_BOX="1")
+
+    def tearDown(self):
+        self.service.stop()
+        shutil.rmtree(self.service_dir, ignore_errors=True)
+        self.desktop.remove()
+
+    def wait_for_loads(self, count, nudge=None, seconds=45):
+        deadline = time.monotonic() + seconds
+        while self.service.paths.count(self.LOADED) < count and time.monotonic() < deadline:
+            if nudge:
+                nudge()
+            time.sleep(0.3)
+        self.assertEqual(self.service.paths.count(self.LOADED), count, f"requests: {self.service.paths}")
+
+    def test_a_killed_web_process_is_replaced_and_a_second_failure_ends_the_launcher(self):
+        environment = dict(self.environment)
+        environment.pop("ORLIX_AUTOMATION", None)
+        launcher = subprocess.Popen([TEST_LAUNCHER], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                    text=True)
+        try:
+            self.wait_for_loads(1)
+            first = web_process_of(launcher.pid)
+            os.kill(first, 9)
+            # A new web process, and the page in it answered.
+            second = web_process_of(launcher.pid, other_than=first)
+            self.wait_for_loads(2)
+            self.assertIsNone(launcher.poll())
+            os.kill(second, 9)
+            _, stderr = launcher.communicate(timeout=30)
+            self.assertEqual(launcher.returncode, 1)
+            self.assertIn(self.STOPPED, stderr)
+        finally:
+            if launcher.poll() is None:
+                launcher.kill()
+                launcher.wait(10)
+
+    def test_a_web_process_that_hangs_is_replaced(self):
+        driver = Driver(self.environment)
+        page = driver.session(TEST_LAUNCHER)
+        launcher = [pid for pid in children_of(driver.process.pid) if process_name(pid) == "orlix-test-laun"][0]
+        try:
+            self.wait_for_loads(1)
+            hung = web_process_of(launcher)
+            page.run("setTimeout(() => { for (;;) {} }, 1000); return null;")
+            # WebKit finds a web process unresponsive when it leaves input
+            # unanswered, as a player's key press would be.
+            self.wait_for_loads(2, nudge=lambda: subprocess.run(["xdotool", "key", "shift"], timeout=30))
+            self.assertNotEqual(web_process_of(launcher), hung)
+        finally:
+            page.close_window()
+            driver.close()
+            if process_name(launcher) == "orlix-test-laun":
+                os.kill(launcher, 15)  # left behind by the session WebDriver ended
+
+
 class NewsService:
     """An HTTPS server on 127.0.0.1 with a self-signed certificate, answering
-    /api/news with a JSON list the page may read (CORS open)."""
+    /api/news with a JSON list the page may read (CORS open); `paths` lists
+    the paths asked for."""
 
     def __init__(self, directory):
         self.certificate = os.path.join(directory, "service.pem")
@@ -390,8 +498,12 @@ class NewsService:
                         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
                         "-keyout", key, "-out", self.certificate], check=True, capture_output=True)
 
+        self.paths = []
+        paths = self.paths
+
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
+                paths.append(self.path)
                 body = json.dumps([{"slug": "hello", "title": "Hello"}]).encode()
                 self.send_response(200 if self.path == "/api/news" else 404)
                 self.send_header("Content-Type", "application/json")

@@ -4,6 +4,7 @@
 #include "self_update/semver.hpp"
 #include "shell/gtk/browser_features.hpp"
 #include "shell/gtk/gobject_handle.hpp"
+#include "shell/gtk/page_watch.hpp"
 #include "shell/gtk/window_icon.hpp"
 #include "shell/navigation.hpp"
 #include "shell/window_background.hpp"
@@ -101,6 +102,7 @@ MainWindow open_main_window(WebKitWebContext* context, const WindowConfig& confi
     bridge.attach(view, account_url, page_scripts);
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
     trim_context_menus(view);
+    watch_page_processes(GTK_WINDOW(window), view);
     if (automation == Automation::On) {
         g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
         g_signal_connect(view, "close", G_CALLBACK(close_window), window);

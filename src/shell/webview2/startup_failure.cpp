@@ -6,6 +6,7 @@
 
 #include "platform/own_process.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "shell/page_recovery.hpp"
 
 namespace orlix::shell::webview2 {
 namespace {
@@ -44,6 +45,9 @@ std::wstring startup_failure_message(StartupFailure failure, std::string_view de
             return L"Orlix Launcher cannot start because one of its files is missing or damaged. Please reinstall "
                    L"Orlix Launcher." +
                    details;
+        case StartupFailure::PageStopped:
+            // The player had the page; the details are for stderr only.
+            return platform::windows::to_wide(page_stopped_text);
         case StartupFailure::Configuration:
             return L"Orlix cannot start: its configuration could not be built." + details;
         case StartupFailure::ShellFailed:

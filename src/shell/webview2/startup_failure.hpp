@@ -16,6 +16,7 @@ enum class StartupFailure {
     FileDamaged,     // WebView2Loader.dll beside the launcher missing or no usable DLL
     ShellFailed,     // the window or the web view could not be made
     Configuration,   // building the application configuration failed
+    PageStopped,     // the page's processes failed past recovery (shell/page_recovery.hpp)
 };
 
 // The message box's text for `failure`, `detail` being the stderr text.

@@ -61,9 +61,25 @@ HRESULT open_as_link(ICoreWebView2NewWindowRequestedEventArgs* args, plugins::Ho
     return S_OK;
 }
 
+PageFailure page_failure_of(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    switch (kind) {
+        case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+            return PageFailure::RendererExited;
+        case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+            return PageFailure::RendererUnresponsive;
+        case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+            return PageFailure::BrowserExited;
+        default:
+            // GPU, utility, sandbox helper, plugin processes, and a frame's own
+            // renderer: the page's document lives on without them.
+            return PageFailure::OtherProcessExited;
+    }
+}
+
 }  // namespace
 
 void WebView::start(const Loader& loader, HWND window) {
+    m_loader = &loader;
     m_window = window;
     auto folder = user_data_folder();
     if (!folder) {
@@ -86,6 +102,9 @@ void WebView::start(const Loader& loader, HWND window) {
 void WebView::report(StartupFailure kind, std::string text) {
     if (m_failed) return;
     m_failed = true;
+    // Once the player has had the page, a view that cannot be made again is
+    // the page that stopped working.
+    if (m_page_started) kind = StartupFailure::PageStopped;
     m_parts.failed(kind, std::move(text));
 }
 
@@ -166,6 +185,12 @@ HRESULT WebView::set_up_view() {
                                                            }).get(),
                                             &token);
     if (FAILED(result)) return result;
+    result = m_view->add_ProcessFailed(ORLIX_CALLBACK(ICoreWebView2ProcessFailedEventHandler,
+                                                      [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                                                          return process_failed(args);
+                                                      }).get(),
+                                       &token);
+    if (FAILED(result)) return result;
     return add_page_scripts();
 }
 
@@ -186,6 +211,7 @@ HRESULT WebView::add_page_scripts() {
                                                    return S_OK;
                                                }
                                                if (--m_scripts_pending == 0 && !m_failed) {
+                                                   m_page_started = true;
                                                    const std::wstring start = to_wide(http_start_page);
                                                    m_view->Navigate(start.c_str());
                                                }
@@ -194,6 +220,42 @@ HRESULT WebView::add_page_scripts() {
         if (FAILED(result)) return result;
     }
     return S_OK;
+}
+
+// The backend keeps running whatever happens to the page: a running update
+// goes on, and the page loaded again learns its state from the commands.
+HRESULT WebView::process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+    if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+    switch (m_recovery.decide(page_failure_of(kind), PageRecovery::Clock::now())) {
+        case Recovery::Nothing:
+            return S_OK;
+        case Recovery::Reload:
+            if (const HRESULT result = m_view->Reload(); FAILED(result)) {
+                report(StartupFailure::PageStopped, "the page could not be loaded again: " + hresult_text(result));
+            }
+            return S_OK;
+        case Recovery::MakeAgain:
+            // Not from inside the dead view's own event: from the message loop.
+            m_parts.bridge.dispatch([this] { make_again(); });
+            return S_OK;
+        case Recovery::GiveUp:
+            report(StartupFailure::PageStopped,
+                   "the page's processes failed again (process failure kind " + std::to_string(kind) + ")");
+            return S_OK;
+    }
+    return S_OK;
+}
+
+// The runtime's browser process is gone and the view with it: a new
+// environment, a new view in the same window, the page loaded anew.
+void WebView::make_again() {
+    if (m_failed) return;
+    if (m_controller) m_controller->Close();  // fails on a dead runtime; nothing else to do
+    m_view.reset();
+    m_controller.reset();
+    m_environment.reset();
+    start(*m_loader, m_window);
 }
 
 void WebView::resize(const RECT& client) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compares the stand-in runtime's record with an expected file, line by line.
 
-  check_record.py [--split-batches] RECORD EXPECTED STATUS STDERR
+  check_record.py [--split-batches] [--status N] RECORD EXPECTED STATUS STDERR
 
 EXPECTED holds one Python regular expression per record line, matched in
 full and in order; lines starting with # are comments. A line starting with
@@ -11,7 +11,7 @@ bytes arrive); a run ends before the first line that the expected line after
 it matches, so that line can pin the run's last one. --split-batches records
 each event of a posted batch as a line of its own, "event [HANDLER,EVENT]",
 since how events fall into batches depends on timing too. STATUS is
-Launcher.exe's exit status, which must be 0. Prints each line's verdict; exits
+Launcher.exe's exit status, which must be N (0 unless --status says). Prints each line's verdict; exits
 1 on any difference, showing STDERR.
 """
 
@@ -77,9 +77,15 @@ def compare(record, expected):
 
 def main():
     arguments = sys.argv[1:]
-    split = arguments[0] == "--split-batches"
-    if split:
-        arguments = arguments[1:]
+    split, expected_status = False, "0"
+    while arguments and arguments[0].startswith("--"):
+        option = arguments.pop(0)
+        if option == "--split-batches":
+            split = True
+        elif option == "--status":
+            expected_status = arguments.pop(0)
+        else:
+            sys.exit(f"check_record.py: unknown option {option}")
     record_path, expected_path, status, stderr_path = arguments
     try:
         record = open(record_path, encoding="utf-8").read().splitlines()
@@ -88,8 +94,8 @@ def main():
     if split:
         record = split_batches(record)
     verdicts, failures = compare(record, read_expected(expected_path))
-    if status != "0":
-        failures.insert(0, f"Launcher.exe ended with status {status}, expected 0 (the stand-in closes the window)")
+    if status != expected_status:
+        failures.insert(0, f"Launcher.exe ended with status {status}, expected {expected_status}")
     for verdict in verdicts:
         print(verdict)
     for failure in failures:

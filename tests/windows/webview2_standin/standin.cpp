@@ -18,7 +18,13 @@
 //      the call before it has sent an event, while it still runs. A line
 //      "await-file NAME" waits (up to a minute, the page's message loop
 //      running) for the file named by the environment variable NAME, as a
-//      page would wait for the game it launched. "{{token}}" in a call stands
+//      page would wait for the game it launched. A line "running" after a
+//      call goes on to the next line once that call has sent an event, leaving
+//      it running. A line "process-failed KIND" raises ProcessFailed of that
+//      kind (browser, render, unresponsive, frame, gpu, utility) and records
+//      the host's answer: a reload (the page loads again, a new document), the
+//      view closed and a new environment made (its page loads again and the
+//      calls go on in it), its message loop ended, or nothing. "{{token}}" in a call stands
 //      for the last "token" the host answered with (the session of a login),
 //      "{{rid}}" for the last "rid" (an update's handle), "{{answer}}" for the
 //      last answer that was a plain number or text (a package's handle).
@@ -321,6 +327,18 @@ public:
     }
 };
 
+class ProcessFailedArgs final : public Object<Stub_ICoreWebView2ProcessFailedEventArgs> {
+public:
+    explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : Object(IID_ICoreWebView2ProcessFailedEventArgs), m_kind(kind) {}
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+        *kind = m_kind;
+        return S_OK;
+    }
+
+private:
+    COREWEBVIEW2_PROCESS_FAILED_KIND m_kind;
+};
+
 // A context menu as the runtime would offer it: named entries, "-" a separator.
 class MenuItem final : public Object<Stub_ICoreWebView2ContextMenuItem> {
 public:
@@ -395,6 +413,23 @@ public:
 // How often the host moved focus into the view.
 std::atomic<int> focus_moves{0};
 
+// The scripted page's progress, kept across the views the host makes: a view
+// made again after its browser process failed goes on with the calls.
+struct RoadState {
+    std::vector<std::string> calls;
+    std::size_t next = 0;
+    std::uint64_t waiting_for = 0;
+    bool close_on_event = false;
+    bool go_on_on_event = false;
+    std::string token;
+    std::string rid = "null";
+    std::string answer = "null";
+    int loads = 0;
+    std::string document = "5a4d";  // the scripted page's document text, a new one per load
+    bool page_pending = false;       // the host reloads the page or makes the view again
+};
+RoadState road;
+
 // ---- the view --------------------------------------------------------------
 
 class Settings final : public Object<Stub_ICoreWebView2Settings6> {
@@ -461,7 +496,6 @@ private:
 };
 
 constexpr const char* origin = "http://orlix.localhost";
-constexpr const char* document = "5a4d";  // the scripted page's document text
 constexpr const char* foreign = "https://example.invalid";
 
 // The view answers ICoreWebView2 up to ICoreWebView2_14, whose
@@ -534,6 +568,21 @@ public:
         });
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken* token) override {
+        check_thread("add_ProcessFailed");
+        return m_process_failed.add(handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE Reload() override {
+        check_thread("Reload");
+        record().line("reload");
+        road.page_pending = true;
+        AddRef();
+        later([this] {
+            load(m_source);
+            Release();
+        });
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         check_thread("Navigate");
         const std::string target = utf8(uri);
@@ -553,19 +602,30 @@ public:
         check_thread("PostWebMessageAsJson");
         const std::string text = utf8(json);
         std::smatch token;
-        if (std::regex_search(text, token, token_member)) m_token = token[1].str();
+        if (std::regex_search(text, token, token_member)) road.token = token[1].str();
         std::smatch found;
-        if (std::regex_search(text, found, rid_member)) m_rid = found[1].str();
-        if (std::regex_search(text, found, plain_answer)) m_answer = found[1].str();
+        if (std::regex_search(text, found, rid_member)) road.rid = found[1].str();
+        if (std::regex_search(text, found, plain_answer)) road.answer = found[1].str();
         record().line("posted " + std::regex_replace(text, token_member, R"("token":"<masked>")"));
-        if (m_close_on_event && text.find("\"batch\":") != std::string::npos) {
-            m_close_on_event = false;
-            record().line("closing the window while call " + std::to_string(m_waiting_for) + " runs");
-            m_waiting_for = 0;
+        if (road.close_on_event && text.find("\"batch\":") != std::string::npos) {
+            road.close_on_event = false;
+            record().line("closing the window while call " + std::to_string(road.waiting_for) + " runs");
+            road.waiting_for = 0;
             finish();
             return S_OK;
         }
-        if (text.find("\"reply\":" + std::to_string(m_waiting_for) + ",") != std::string::npos) {
+        if (road.go_on_on_event && text.find("\"batch\":") != std::string::npos) {
+            road.go_on_on_event = false;
+            record().line("call " + std::to_string(road.waiting_for) + " left running");
+            road.waiting_for = 0;
+            AddRef();
+            later([this] {
+                next_call();
+                Release();
+            });
+            return S_OK;
+        }
+        if (text.find("\"reply\":" + std::to_string(road.waiting_for) + ",") != std::string::npos) {
             AddRef();
             later([this] {
                 next_call();
@@ -611,10 +671,16 @@ private:
         else record().line("index.html names no script");
         if (std::regex_search(page, found, std::regex(R"re(<link[^>]*href="([^"]+\.css)")re"))) fetch(origin + found[1].str(), found[1].str());
         else record().line("index.html names no style sheet");
+        if (road.loads++ > 0) {
+            road.document = "5a4d" + std::to_string(road.loads);
+            road.page_pending = false;
+            record().line("page loaded again, document " + road.document);
+            return next_call();
+        }
         fetch(std::string(origin) + "/no-such-file.js", "");
 
         refusals();
-        m_calls = read_calls();
+        road.calls = read_calls();
         next_call();
     }
 
@@ -675,14 +741,15 @@ private:
         std::string line;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if ((line.size() > 1 && line.front() == '{') || line == "close" || line.starts_with("await-file "))
+            if ((line.size() > 1 && line.front() == '{') || line == "close" || line == "running" || line.starts_with("await-file ") ||
+                line.starts_with("process-failed "))
                 calls.push_back(line);
         }
         return calls;
     }
 
     void send(const std::string& source, std::uint64_t id, const std::string& call) {
-        const std::string text = "{\"doc\":\"" + std::string(document) + "\",\"id\":" + std::to_string(id) + "," + call.substr(1);
+        const std::string text = "{\"doc\":\"" + road.document + "\",\"id\":" + std::to_string(id) + "," + call.substr(1);
         auto* args = new MessageArgs(source, text);
         m_messages.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args));
         args->Release();
@@ -690,8 +757,8 @@ private:
 
     // Step 3: the calls, one after the other; then the page is done.
     void next_call() {
-        if (m_next >= m_calls.size()) {
-            m_waiting_for = 0;
+        if (road.next >= road.calls.size()) {
+            road.waiting_for = 0;
             AddRef();
             later([this] {
                 record().line("done");
@@ -700,19 +767,22 @@ private:
             });
             return;
         }
-        const std::string& call = m_calls[m_next++];
+        const std::string& call = road.calls[road.next++];
         if (call.starts_with("await-file ")) {
             const std::string name = call.substr(std::string("await-file ").size());
-            m_waiting_for = 0;
+            road.waiting_for = 0;
             return await_file(name, wide(environment(name.c_str())), GetTickCount64() + 60000);
         }
-        m_waiting_for = m_next;
-        record().line("call " + std::to_string(m_next) + " " + call);
-        m_close_on_event = m_next < m_calls.size() && m_calls[m_next] == "close";
-        std::string sent = std::regex_replace(call, std::regex(R"(\{\{token\}\})"), m_token);
-        sent = std::regex_replace(sent, std::regex(R"(\{\{rid\}\})"), m_rid);
-        sent = std::regex_replace(sent, std::regex(R"(\{\{answer\}\})"), m_answer);
-        send(m_source, m_next, sent);
+        if (call.starts_with("process-failed ")) return raise_process_failure(call.substr(std::string("process-failed ").size()));
+        road.waiting_for = road.next;
+        record().line("call " + std::to_string(road.next) + " " + call);
+        road.close_on_event = road.next < road.calls.size() && road.calls[road.next] == "close";
+        road.go_on_on_event = road.next < road.calls.size() && road.calls[road.next] == "running";
+        if (road.go_on_on_event) ++road.next;
+        std::string sent = std::regex_replace(call, std::regex(R"(\{\{token\}\})"), road.token);
+        sent = std::regex_replace(sent, std::regex(R"(\{\{rid\}\})"), road.rid);
+        sent = std::regex_replace(sent, std::regex(R"(\{\{answer\}\})"), road.answer);
+        send(m_source, road.waiting_for, sent);
     }
 
     // Polls for `path` from the message loop, so the host goes on running.
@@ -733,6 +803,43 @@ private:
             await_file(name, path, deadline);
             Release();
         });
+    }
+
+    void raise_process_failure(const std::string& name) {
+        static const std::vector<std::pair<std::string, COREWEBVIEW2_PROCESS_FAILED_KIND>> kinds{
+            {"browser", COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED},
+            {"render", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED},
+            {"unresponsive", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE},
+            {"frame", COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED},
+            {"gpu", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED},
+            {"utility", COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED}};
+        const auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const auto& entry) { return entry.first == name; });
+        if (kind == kinds.end()) {
+            record().line("no process kind " + name);
+            return finish();
+        }
+        road.waiting_for = 0;
+        road.page_pending = false;
+        record().line("process failed: " + name);
+        auto* args = new ProcessFailedArgs(kind->second);
+        m_process_failed.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2ProcessFailedEventArgs*>(args));
+        args->Release();
+        // What the host does comes before this in the message loop: its own
+        // posted work, and a reload or a new environment marks the page pending.
+        AddRef();
+        later([this, loads = road.loads] {
+            settle(loads);
+            Release();
+        });
+    }
+
+    void settle(int loads_before) {
+        MSG quit{};
+        if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return record().line("message loop ended");
+        // The page loads again, or has already: that load goes on with the calls.
+        if (road.page_pending || road.loads != loads_before) return;
+        record().line("host did nothing");
+        next_call();
     }
 
     // Step 2: what the host must refuse.
@@ -783,13 +890,6 @@ private:
     HWND m_parent;
     std::string m_source;
     std::vector<std::string> m_scripts;
-    std::vector<std::string> m_calls;
-    std::size_t m_next = 0;
-    std::uint64_t m_waiting_for = 0;
-    bool m_close_on_event = false;
-    std::string m_token;
-    std::string m_rid = "null";
-    std::string m_answer = "null";
     Handlers<ICoreWebView2WebResourceRequestedEventHandler> m_resources;
     Handlers<ICoreWebView2WebMessageReceivedEventHandler> m_messages;
     Handlers<ICoreWebView2ContentLoadingEventHandler> m_content_loading;
@@ -797,6 +897,7 @@ private:
     Handlers<ICoreWebView2NewWindowRequestedEventHandler> m_new_window;
     Handlers<ICoreWebView2ServerCertificateErrorDetectedEventHandler> m_certificate_errors;
     Handlers<ICoreWebView2ContextMenuRequestedEventHandler> m_context_menus;
+    Handlers<ICoreWebView2ProcessFailedEventHandler> m_process_failed;
 };
 
 class Controller final : public Object<Stub_ICoreWebView2Controller2> {
@@ -826,6 +927,12 @@ public:
     }
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
         record().line("visible " + std::to_string(visible));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Close() override {
+        check_thread("Close");
+        record().line("controller closed");
+        road.page_pending = true;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
