@@ -83,7 +83,9 @@ ShellFailure run_shell(const AppConfig& config, const AssetTable& assets, const 
 
     view.start(*loader, (*window)->handle());
     webview2::MainWindow::run_message_loop();
-    if (failure) return *failure;
+    // Ended here, with the app still standing: returning would wait for the
+    // commands still running (a download) before the player is told.
+    if (failure) end_with_failure(failure->kind, shell_failed_text(failure->text), 1);
     end_process(0);
 }
 
