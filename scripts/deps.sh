@@ -29,6 +29,8 @@ packages=(
   nsis osslsigncode
   # Debian's and the software centres' checks of the Linux package
   lintian appstream
+  # the proxy the Windows backend's system proxy settings are tested against
+  tinyproxy
   # fixtures and peer tools for benchmarks
   7zip unzip zip libarchive-tools nginx-light python3 curl procps time openssl
   # browser for front-end layout tests

@@ -87,7 +87,7 @@ target_link_libraries(orlix_base PUBLIC PkgConfig::SODIUM)
 # Credential store on Linux: the Secret Service through libsecret; on Windows
 # the Credential Manager (advapi32), beside the shell and version APIs.
 if(WIN32)
-  target_link_libraries(orlix_platform PUBLIC advapi32 shell32 ole32 crypt32)
+  target_link_libraries(orlix_platform PUBLIC advapi32 shell32 ole32 crypt32 winhttp)
 else()
   pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
   target_link_libraries(orlix_platform PUBLIC PkgConfig::LIBSECRET)

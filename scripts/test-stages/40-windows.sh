@@ -7,6 +7,8 @@
 #     without a WebView2 runtime;
 #   - Launcher.exe's WebView2 host on the roads of scripts/windows-host-road.sh,
 #     with the stand-in runtime, the second against the development services;
+#   - the backend's requests through the player's Internet Settings to Debian's
+#     tinyproxy (tests/windows/system_proxy.sh), with orlix-invoke.exe;
 #   - the black-box cases of orlix-invoke once more with orlix-invoke.exe as the
 #     subject, driven by the Linux integration_tests (CTest label wine) against
 #     HTTPS test servers on this side of 127.0.0.1.
@@ -47,6 +49,10 @@ ctest --test-dir "$out" --output-on-failure --timeout 300
 # Launcher.exe's window host against the stand-in WebView2 runtime.
 scripts/windows-host-road.sh
 echo "host road: $((SECONDS - started)) s"
+
+# The player's proxy settings (the host road has built orlix-devservices).
+tests/windows/system_proxy.sh
+echo "system proxy: $((SECONDS - started)) s"
 
 # The Linux side of the black-box cases: the default build's integration_tests.
 if [ ! -f build/CMakeCache.txt ]; then

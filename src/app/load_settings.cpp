@@ -6,6 +6,7 @@
 #include "orlix_build_config.hpp"
 #include "platform/own_process.hpp"
 #include "platform/root_certificates.hpp"
+#include "platform/system_proxy.hpp"
 
 namespace orlix {
 namespace {
@@ -45,6 +46,7 @@ Settings load_settings_from_process_environment() {
     // As UTF-8 on every system (Windows would otherwise give its code page).
     Settings settings = load_settings([](const char* name) { return platform::environment_variable(name); });
     if (!settings.ca_file.empty()) settings.system_roots_pem = platform::system_root_certificates_pem();
+    settings.proxy_for_url = platform::system_proxy_lookup();
     return settings;
 }
 

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include "base/proxy_lookup.hpp"
+
 namespace orlix {
 
 struct Settings {
@@ -16,6 +18,7 @@ struct Settings {
     std::string update_public_key;  // base64 minisign public key; a build setting only
     std::chrono::seconds connect_timeout{30};
     std::chrono::seconds stall_timeout{30};  // no body byte for this long fails the exchange
+    ProxyLookup proxy_for_url;  // the player's system proxy (Windows); empty: libcurl's environment variables
 };
 
 }  // namespace orlix

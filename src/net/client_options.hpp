@@ -12,6 +12,7 @@ inline ClientOptions client_options(const Settings& settings) {
     options.system_roots_pem = settings.system_roots_pem;
     options.connect_timeout = settings.connect_timeout;
     options.stall_timeout = settings.stall_timeout;
+    options.proxy_for_url = settings.proxy_for_url;
     return options;
 }
 

@@ -294,10 +294,17 @@ void set_transfer_options(CURL* c, const ClientOptions& options, const std::stri
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &exchange);
 }
 
-// The URL, method, body and headers of one hop.
-bool set_hop(CURL* c, const std::string& url, Method method, const Request& request, HeaderList& headers) {
+// The URL, method, body and headers of one hop, and its proxy: each hop may
+// go to another host, which the system's proxy settings may treat apart.
+bool set_hop(CURL* c, const std::string& url, Method method, const Request& request, const ClientOptions& options,
+             HeaderList& headers) {
     if (!build_headers(request, method, headers)) return false;
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    if (options.proxy_for_url) {
+        // Nothing: libcurl's own choice again, should an earlier hop have had one.
+        const auto proxy = options.proxy_for_url(url);
+        curl_easy_setopt(c, CURLOPT_PROXY, proxy ? proxy->c_str() : nullptr);
+    }
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     if (method != Method::Post) {
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
@@ -344,7 +351,7 @@ HttpResult<ResponseHead> stream(const Request& request, const ClientOptions& opt
     Method method = request.method;
     HeaderList headers;
     for (int redirects = 0;; ++redirects) {
-        if (!set_hop(c, url, method, request, headers)) return builder_error();
+        if (!set_hop(c, url, method, request, options, headers)) return builder_error();
         exchange.redirect_body_cut = false;
         const CURLcode code = curl_easy_perform(c);
         if (exchange.stopped) return exchange.head;

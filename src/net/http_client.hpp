@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/proxy_lookup.hpp"
 #include "base/result.hpp"
 
 namespace orlix::net {
@@ -52,6 +53,7 @@ struct ClientOptions {
     std::string system_roots_pem;
     std::chrono::seconds connect_timeout{30};
     std::chrono::seconds stall_timeout{30};
+    ProxyLookup proxy_for_url;  // asked for every hop; empty: libcurl's own choice
 };
 
 enum class ErrorKind { Builder, Send, Redirect, Body, Decode };
