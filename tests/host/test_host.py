@@ -450,8 +450,12 @@ class NewsService:
                         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
                         "-keyout", key, "-out", self.certificate], check=True, capture_output=True)
 
+        self.paths = []
+        paths = self.paths
+
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
+                paths.append(self.path)
                 body = json.dumps([{"slug": "hello", "title": "Hello"}]).encode()
                 self.send_response(200 if self.path == "/api/news" else 404)
                 self.send_header("Content-Type", "application/json")
@@ -489,7 +493,7 @@ class TrustForLocalServices(unittest.TestCase):
         self.service.stop()
         self.desktop.remove()
 
-    def news_through_page(self, ca_file):
+    def news_through_page(self, ca_file, script=None):
         environment = self.desktop.environment()
         environment["ORLIX_ACCOUNT_URL"] = self.service.url
         if ca_file:
@@ -500,7 +504,7 @@ class TrustForLocalServices(unittest.TestCase):
         try:
             session = driver.session(TEST_LAUNCHER)
             try:
-                return session.run_async(self.FETCH_NEWS)
+                return session.run_async(script or self.FETCH_NEWS)
             finally:
                 session.close_window()
         finally:
@@ -511,6 +515,20 @@ class TrustForLocalServices(unittest.TestCase):
 
     def test_an_unknown_certificate_is_refused(self):
         self.assertEqual(self.news_through_page(None)[0], "failed")
+
+    def test_a_frame_of_a_reachable_service_is_refused(self):
+        # The service's certificate is trusted and the page reaches it (the
+        # fetch after the frame): only the window's own check of frame
+        # navigations keeps the frame from loading it.
+        shown = self.news_through_page(self.service.certificate, """
+            const done = arguments[0];
+            const service = window.__ORLIX__.config.accountUrl;
+            const f = document.createElement('iframe');
+            f.src = service + '/framed';
+            document.body.appendChild(f);
+            setTimeout(() => fetch(service + '/api/news').then((r) => done(r.status), (e) => done(String(e))), 1500);""")
+        self.assertEqual(shown, 200)
+        self.assertEqual(self.service.paths, ["/api/news"], "the frame reached the service")
 
 
 if __name__ == "__main__":
