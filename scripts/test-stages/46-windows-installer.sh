@@ -10,7 +10,7 @@
 # started again unchanged and set no switch of the installer's; a running
 # Launcher.exe keeps the uninstaller from removing anything (error level 2)
 # and fails an /UPDATE (error level 2) with the old launcher still startable.
-# Time: about a minute and a half.
+# Time: about two minutes in all (measured 2 min 4 s with the Windows build warm).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
