@@ -108,11 +108,8 @@ MainWindow open_main_window(WebKitWebContext* context, const WindowConfig& confi
         g_signal_connect(view, "close", G_CALLBACK(close_window), window);
     }
 
-    // The page starts loading before the window is realized: realizing sets
-    // up the view's drawing (the GL display), which the web and network
-    // processes need not wait for.
-    webkit_web_view_load_uri(view, std::string(start_page).c_str());
     keep_fixed_size(GTK_WINDOW(window), config);
+    webkit_web_view_load_uri(view, std::string(start_page).c_str());
     gtk_widget_show_all(window);
     gtk_window_present(GTK_WINDOW(window));
     gtk_widget_grab_focus(GTK_WIDGET(view));
