@@ -12,10 +12,12 @@ ceph_free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
+# The gateway first, the monitor last: each stops while what it talks to is up.
 ceph_stop() {
-  local pid
-  for pid in "${ceph_pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${ceph_pids[@]}"; do
+  local i pid
+  for ((i = ${#ceph_pids[@]} - 1; i >= 0; i--)); do
+    pid=${ceph_pids[i]}
+    kill -TERM "$pid" 2>/dev/null || true
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true

@@ -72,4 +72,7 @@ std::vector<std::string> xml_elements(std::string_view xml, std::string_view tag
 // everything else %XX; "/" kept when `keep_slash`.
 std::string s3_encoded(std::string_view text, bool keep_slash);
 
+// A local path as UTF-8, for texts.
+std::string path_text(const std::filesystem::path& path);
+
 }  // namespace orlix::publish
