@@ -357,7 +357,7 @@ TEST(PublishUpload, FilesFirstTheLastOneAfterThemNeverOverOtherBytes) {
     write_file(release / "update.json", "{\"version\":\"3\"}");
     Captured refused;
     EXPECT_EQ(run_upload(request, store, refused.reporter), Exit::Refused);
-    EXPECT_NE(refused.steps("refused").at(0)["reason"].get<std::string>().find("packages/setup.exe.minisig with other bytes"),
+    EXPECT_NE(refused.steps("refused").at(0)["reason"].get<std::string>().find("packages/setup.exe.minisig is already published with other bytes"),
               std::string::npos);
     EXPECT_EQ(read_file(store_dir / "packages" / "setup.exe.minisig"), "signature");
     EXPECT_EQ(read_file(store_dir / "update.json"), "{\"version\":\"2\"}");

@@ -66,8 +66,9 @@ Exit run_upload(const UploadRequest& request, const WritableStore& store, Report
             auto same = store.same_as_local(staged, name);
             if (!same) return failed(reporter, same.error());
             if (!*same) {
-                const std::string why = "The store already holds " + name + " with other bytes; a published file is "
-                                        "never replaced (publish under a new version). " + last_name + " was not changed.";
+                const std::string why = "The store's " + name + " is already published with other bytes; a published "
+                                        "file is never replaced (publish under a new version). " + last_name +
+                                        " was not changed.";
                 reporter.problem({{"step", "refused"}, {"reason", why}}, why);
                 return finish(reporter, Exit::Refused, "refused", "Nothing more was uploaded.");
             }
