@@ -65,6 +65,10 @@ osd pool default pg num = 8
 osd pool default pgp num = 8
 osd pool default pg autoscale mode = off
 osd crush chooseleaf type = 0
+# The OSD is placed in the map below before it starts: its own placement at
+# start can reach the monitor before it knows the cluster's fsid and fail.
+osd crush update on start = false
+osd class update on start = false
 mon allow pool size one = true
 mon warn on pool no redundancy = false
 mon data avail warn = 1
@@ -95,6 +99,9 @@ CONF
   id=$(ceph -c "$ceph_conf" osd new "$osd_uuid") || { ceph_fail "ceph osd new"; return 1; }
   [ "$id" = 0 ] || { ceph_fail "the OSD was given id $id"; return 1; }
   ceph-osd -c "$ceph_conf" -i 0 --mkfs --osd-uuid "$osd_uuid" >/dev/null 2>&1 || { ceph_fail "ceph-osd --mkfs"; return 1; }
+  { ceph -c "$ceph_conf" osd crush add-bucket node host &&
+    ceph -c "$ceph_conf" osd crush move node root=default &&
+    ceph -c "$ceph_conf" osd crush add osd.0 1.0 host=node; } >/dev/null 2>&1 || { ceph_fail "placing the OSD"; return 1; }
   ceph-osd -c "$ceph_conf" -i 0 -f &
   ceph_pids+=($!)
 
@@ -102,11 +109,13 @@ CONF
   ceph_pids+=($!)
   rgw_url="http://127.0.0.1:$rgw_port"
   local up=0
-  for _ in $(seq 600); do
+  local pid
+  for _ in $(seq 900); do
     if curl -s -o /dev/null "$rgw_url/"; then up=1; break; fi
+    for pid in "${ceph_pids[@]}"; do kill -0 "$pid" 2>/dev/null || break 2; done
     sleep 0.1
   done
-  [ "$up" = 1 ] || { ceph_fail "radosgw does not answer at $rgw_url"; return 1; }
+  [ "$up" = 1 ] || { ceph_fail "radosgw does not answer at $rgw_url (or a daemon ended)"; return 1; }
   rgw_access_key=orlixtestaccesskey
   rgw_secret_key=orlixtestsecretkey0123456789
   radosgw-admin -c "$ceph_conf" -n client.rgw user create --uid studio --display-name Studio \

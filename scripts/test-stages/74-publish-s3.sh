@@ -21,7 +21,7 @@
 #      again (nothing new), then with a file changed (refused, exit 3).
 # Every daemon runs as a child of this script and is stopped by its pid.
 # Reuses the build of the earlier stages (orlix-publish, orlix-invoke).
-# Measured here: 45 to 60 s, of which the cluster about 16 s (2 cores shared
+# Measured here: 26 s, of which the cluster 15 s (2 cores shared
 # with other work, builds up to date).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
