@@ -10,10 +10,11 @@
 #      resumes from the two parts already there;
 #   3. two pushes of 1.1.0 at once: the first holds the store (the relay
 #      holds its archive upload back meanwhile), the second is refused;
-#   4. patch 1.2.0, a re-run of it (nothing to do), an archive left under a
-#      new version's name with other bytes (refused, exit 3), and a push that
-#      stopped after taking the catalogue's next revision (the next push
-#      completes it, then is told to push again);
+#   4. plan 1.2.0 (nothing written), its push and a re-run of it (nothing to
+#      do), an archive left under a new version's name with other bytes
+#      (refused, exit 3), and a push that stopped after taking the
+#      catalogue's next revision (the next push completes it, then is told
+#      to push again);
 #   5. build/bin/orlix-invoke download_update installs from radosgw's own HTTP
 #      endpoint, fresh in two runs, each step byte-identical to its build
 #      folder; orlix-publish verify passes against the s3:// store;
@@ -127,6 +128,12 @@ proxy_pid=
 
 # --- 4. Patch 1.2.0, and what is refused --------------------------------------
 echo "--- patch 1.2.0, a re-run, a stranded archive, a push that stopped at the catalogue"
+listing() { signed -f -H "x-amz-content-sha256: $empty_sha" "$rgw_url/games?list-type=2&prefix=live%2F" | grep -o '<Key>[^<]*</Key><LastModified>[^<]*'; }
+listing >"$work/before-plan.txt"
+check "plan 1.2.0 against the bucket" status_is 0 "$publish" plan --store "$store" --build "$builds/1.2.0" --version 1.2.0
+check "lists what the push would do" output_has "Archive: windows/1.2.0.patch.zip" "Plan only: nothing was written."
+listing_unchanged() { listing | cmp -s - "$work/before-plan.txt"; }
+check "and writes nothing" listing_unchanged
 check "push 1.2.0" status_is 0 "$publish" push --store "$store" --build "$builds/1.2.0" --version 1.2.0
 check "push 1.2.0 again: nothing to do" status_is 0 "$publish" push --store "$store" --build "$builds/1.2.0" --version 1.2.0
 check "already published" output_has 'The version "1.2.0" is already published with this content; nothing to do.'

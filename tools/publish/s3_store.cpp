@@ -222,7 +222,8 @@ Status S3Store::replace_small(std::string_view name, const std::optional<std::st
         if (reply->status == 200 || reply->status == 412 || reply->status == 409) return reply->status;
         return fail(m_client.answer_text(*reply, "PUT", object));
     };
-    const std::string cache = name == catalogue_name ? catalogue_cache : never_cache;
+    // The catalogue and the release's update.json alike: read often, changed by pushes.
+    const std::string cache = catalogue_cache;
     const auto file_headers = [&](std::uint64_t revision) {
         return Headers{{"Content-Type", content_type(name)}, {"Cache-Control", cache},
                        {"x-amz-meta-revision", std::to_string(revision)}};

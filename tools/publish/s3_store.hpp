@@ -14,7 +14,8 @@
 //     file itself is written. The object of a step whose writer stopped before
 //     writing the file is completed by the next writer (replace_small).
 //   - publish.lock and the revision objects are never cached; archives and
-//     side files are immutable for a year; the catalogue for 60 s at most.
+//     side files are immutable for a year; the catalogue (and the last file
+//     of `upload`) for 60 s at most.
 
 #include <filesystem>
 #include <functional>
