@@ -28,7 +28,7 @@ ceph_stop() {
 ceph_fail() {
   echo "FAILED: $1"
   local log
-  for log in "$ceph_dir"/log/*.log; do
+  for log in "$ceph_dir"/log/*; do
     [ -f "$log" ] || continue
     echo "--- last lines of $log"
     tail -15 "$log"
@@ -90,7 +90,7 @@ CONF
   monmaptool --create --add a "v1:127.0.0.1:$mon_port" --fsid "$fsid" "$ceph_dir/monmap" >/dev/null
   ceph-mon -c "$ceph_conf" --mkfs -i a --monmap "$ceph_dir/monmap" --keyring "$ceph_dir/keyring" ||
     { ceph_fail "ceph-mon --mkfs"; return 1; }
-  ceph-mon -c "$ceph_conf" -i a -f &
+  ceph-mon -c "$ceph_conf" -i a -f >>"$ceph_dir/log/mon.out" 2>&1 &
   ceph_pids+=($!)
   timeout 60 ceph -c "$ceph_conf" --connect-timeout 30 mon stat >/dev/null 2>&1 || { ceph_fail "the monitor does not answer"; return 1; }
 
@@ -102,10 +102,10 @@ CONF
   { ceph -c "$ceph_conf" osd crush add-bucket node host &&
     ceph -c "$ceph_conf" osd crush move node root=default &&
     ceph -c "$ceph_conf" osd crush add osd.0 1.0 host=node; } >/dev/null 2>&1 || { ceph_fail "placing the OSD"; return 1; }
-  ceph-osd -c "$ceph_conf" -i 0 -f &
+  ceph-osd -c "$ceph_conf" -i 0 -f >>"$ceph_dir/log/osd.out" 2>&1 &
   ceph_pids+=($!)
 
-  radosgw -c "$ceph_conf" -n client.rgw -f &
+  radosgw -c "$ceph_conf" -n client.rgw -f >>"$ceph_dir/log/rgw.out" 2>&1 &
   ceph_pids+=($!)
   rgw_url="http://127.0.0.1:$rgw_port"
   local up=0

@@ -298,7 +298,10 @@ Result<platform::Created> S3Store::copy_new(std::string_view from, std::string_v
     auto there = size_of(to);
     if (!there) return there.failure();
     if (*there) return platform::Created::AlreadyExists;
-    Headers headers{{"x-amz-copy-source", "/" + m_client.config().bucket + "/" + s3_encoded(m_client.key_of(from), true)},
+    // The copy keeps the source's metadata and Content-Type; this one only
+    // stops libcurl from naming a form (which it would not sign).
+    Headers headers{{"Content-Type", "application/octet-stream"},
+                    {"x-amz-copy-source", "/" + m_client.config().bucket + "/" + s3_encoded(m_client.key_of(from), true)},
                     {"If-None-Match", "*"}};
     auto reply = m_client.send(Method::Put, to, "", std::move(headers), std::string());
     if (!reply) return reply.failure();
