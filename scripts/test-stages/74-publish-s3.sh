@@ -22,8 +22,9 @@
 #      again (nothing new), then with a file changed (refused, exit 3).
 # Every daemon runs as a child of this script and is stopped by its pid.
 # Reuses the build of the earlier stages (orlix-publish, orlix-invoke).
-# Measured here: 26 s, of which the cluster 15 s (2 cores shared
-# with other work, builds up to date).
+# Measured here (2 cores shared with other work): 26 to 28 s with the builds
+# up to date, of which the cluster 15 s; 189 s when it first had to rebuild
+# orlix-publish and orlix-invoke.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
