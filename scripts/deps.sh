@@ -35,6 +35,9 @@ packages=(
   7zip unzip zip libarchive-tools nginx-light python3 curl procps time openssl
   # browser for front-end layout tests
   chromium
+  # an S3-compatible object store for orlix-publish (74-publish-s3.sh: a
+  # one-node Ceph cluster and its radosgw)
+  ceph-mon ceph-osd radosgw
 )
 
 missing=()

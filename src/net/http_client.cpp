@@ -11,6 +11,7 @@
 #include "base/handle.hpp"
 #include "base/utf8_path.hpp"
 #include "net/redirect_policy.hpp"
+#include "net/signature_v4.hpp"
 
 namespace orlix::net {
 namespace {
@@ -219,11 +220,14 @@ ErrorKind classify(CURLcode code, const Exchange& exchange) {
 }
 
 CarriesSecret carries_secret(const Request& request) {
-    const bool has_body = request.method == Method::Post && request.body && !request.body->empty();
+    const bool sends_body = request.method == Method::Post || request.method == Method::Put;
+    const bool has_body = sends_body && request.body && !request.body->empty();
     const bool has_authorization = std::any_of(request.headers.begin(), request.headers.end(),
                                                [](const auto& header) { return lower(header.first) == "authorization"; });
-    return has_body || has_authorization ? CarriesSecret::Yes : CarriesSecret::No;
+    return has_body || has_authorization || request.signature ? CarriesSecret::Yes : CarriesSecret::No;
 }
+
+bool sends_body(Method method) { return method == Method::Post || method == Method::Put; }
 
 // The caller's headers for one hop. A hop that a redirect turned into a GET
 // drops the body's Content-Type.
@@ -239,13 +243,16 @@ bool build_headers(const Request& request, Method method, HeaderList& list) {
     bool has_content_type = false;
     for (const auto& [name, value] : request.headers) {
         const bool content_type = lower(name) == "content-type";
-        if (content_type && method != Method::Post) continue;
+        if (content_type && !sends_body(method)) continue;
         has_content_type = has_content_type || content_type;
         if (!append(name + ": " + value)) return false;
     }
     // libcurl would otherwise add a form content type to every POST and an
-    // Expect header to large ones; the services expect neither.
-    if (method == Method::Post && !has_content_type && !append("Content-Type:")) return false;
+    // Expect header to large ones; the services expect neither. A signed
+    // request goes without: libcurl would sign the empty headers it then
+    // leaves out, and the store would find the signature wrong.
+    if (request.signature) return true;
+    if (sends_body(method) && !has_content_type && !append("Content-Type:")) return false;
     return append("Expect:");
 }
 
@@ -306,12 +313,17 @@ bool set_hop(CURL* c, const std::string& url, Method method, const Request& requ
         curl_easy_setopt(c, CURLOPT_PROXY, proxy ? proxy->c_str() : nullptr);
     }
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    if (method != Method::Post) {
-        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    apply_signature(c, request.signature);
+    curl_easy_setopt(c, CURLOPT_NOBODY, method == Method::Head ? 1L : 0L);
+    const char* custom = method == Method::Put ? "PUT" : method == Method::Delete ? "DELETE" : nullptr;
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, custom);
+    if (!sends_body(method)) {
+        if (method != Method::Head) curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
         return true;
     }
     // The caller's body is sent from where it lies: no copy of a password is
-    // left in libcurl's memory, and the request outlives every hop.
+    // left in libcurl's memory, and the request outlives every hop. A PUT is
+    // a POST under another name to libcurl.
     const char* body = request.body ? request.body->c_str() : "";
     const auto size = static_cast<curl_off_t>(request.body ? request.body->size() : 0);
     curl_easy_setopt(c, CURLOPT_POST, 1L);

@@ -32,13 +32,23 @@
 
 namespace orlix::net {
 
-enum class Method { Get, Post };
+enum class Method { Get, Post, Put, Head, Delete };
+
+// AWS Signature Version 4, as object stores take it: libcurl signs each hop
+// with the keys, which go nowhere else (no header the caller builds, no log).
+// The caller sends x-amz-content-sha256 with the body's digest.
+struct SignatureV4 {
+    std::string provider;  // "aws:amz:<region>:s3"
+    std::string access_key;
+    std::string secret_key;
+};
 
 struct Request {
     Method method = Method::Get;
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
-    std::optional<std::string> body;  // POST body; none sends an empty body
+    std::optional<std::string> body;  // POST or PUT body; none sends an empty body
+    std::optional<SignatureV4> signature;  // a signed request counts as carrying a secret
 };
 
 // Which schemes a request and its redirects may use.

@@ -12,6 +12,7 @@
 #include "support/temp_dir.hpp"
 #include "tools/publish/publish_run.hpp"
 #include "tools/publish/store.hpp"
+#include "tools/publish/upload.hpp"
 #include "tools/publish/verify.hpp"
 
 namespace orlix::publish {
@@ -301,6 +302,77 @@ TEST(PublishStore, PublishingNeverReplacesAndTheCatalogueOnlyWhileUnchanged) {
     EXPECT_EQ(store.replace_catalogue(std::string("zero"), "two").error(), catalogue_changed_text);
     ASSERT_TRUE(store.replace_catalogue(std::string("one"), "two").ok());
     EXPECT_EQ(read_file(root / "version-history.json"), "two");
+}
+
+TEST(PublishStore, SmallFilesAreReplacedOnlyFromTheBytesRead) {
+    TempDir root;
+    DirectoryStore store(root.path());
+    write_file(root / "local", "x");
+    ASSERT_TRUE(store.replace_small("update.json", std::nullopt, "one").ok());
+    EXPECT_EQ(store.replace_small("update.json", std::nullopt, "two").error(), file_changed_text("update.json"));
+    EXPECT_EQ(store.replace_small("update.json", std::string("zero"), "two").error(), file_changed_text("update.json"));
+    ASSERT_TRUE(store.replace_small("update.json", std::string("one"), "two").ok());
+    EXPECT_EQ(read_file(root / "update.json"), "two");
+    EXPECT_FALSE(store.same_as_local(root / "local", "update.json").value());
+    EXPECT_FALSE(store.same_as_local(root / "local", "missing").value());
+    write_file(root / "local", "two");
+    EXPECT_TRUE(store.same_as_local(root / "local", "update.json").value());
+}
+
+TEST(PublishUpload, FilesFirstTheLastOneAfterThemNeverOverOtherBytes) {
+    TempDir root;
+    const fs::path store_dir = root / "store";
+    DirectoryStore store(store_dir);
+    const fs::path release = root / "release";
+    fs::create_directories(release);
+    write_file(release / "setup.exe", std::string(300000, 's'));
+    write_file(release / "setup.exe.minisig", "signature");
+    write_file(release / "update.json", "{\"version\":\"1\"}");
+    const UploadRequest request{{release / "setup.exe", release / "setup.exe.minisig"}, release / "update.json", "packages/"};
+
+    Captured first;
+    ASSERT_EQ(run_upload(request, store, first.reporter), Exit::Done) << first.last_text();
+    EXPECT_EQ(read_file(store_dir / "packages" / "setup.exe"), std::string(300000, 's'));
+    EXPECT_EQ(read_file(store_dir / "update.json"), "{\"version\":\"1\"}");
+    const auto published = first.steps("publish");
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_EQ(published[0]["name"], "packages/setup.exe");
+    EXPECT_EQ(published[1]["result"], "created");
+    EXPECT_EQ(first.steps("last").at(0)["result"], "created");
+    EXPECT_TRUE(fs::exists(release / "setup.exe"));  // the caller's files stay
+    EXPECT_FALSE(fs::exists(store_dir / "publish.lock"));
+
+    Captured again;
+    ASSERT_EQ(run_upload(request, store, again.reporter), Exit::Done) << again.last_text();
+    EXPECT_EQ(again.steps("publish").at(0)["result"], "already there");
+    EXPECT_EQ(again.last_text(), "Everything was already in the store.");
+
+    // A new manifest replaces the old one; a package with other bytes stops
+    // the run before the manifest.
+    write_file(release / "update.json", "{\"version\":\"2\"}");
+    Captured newer;
+    ASSERT_EQ(run_upload(request, store, newer.reporter), Exit::Done) << newer.last_text();
+    EXPECT_EQ(newer.steps("last").at(0)["result"], "replaced");
+    write_file(release / "setup.exe.minisig", "another signature");
+    write_file(release / "update.json", "{\"version\":\"3\"}");
+    Captured refused;
+    EXPECT_EQ(run_upload(request, store, refused.reporter), Exit::Refused);
+    EXPECT_NE(refused.steps("refused").at(0)["reason"].get<std::string>().find("packages/setup.exe.minisig is already published with other bytes"),
+              std::string::npos);
+    EXPECT_EQ(read_file(store_dir / "packages" / "setup.exe.minisig"), "signature");
+    EXPECT_EQ(read_file(store_dir / "update.json"), "{\"version\":\"2\"}");
+
+    // Held by another push: refused at once.
+    write_file(store_dir / "publish.lock", "pid 1\nhost h\nstarted t\n");
+    Captured locked;
+    EXPECT_EQ(run_upload(request, store, locked.reporter), Exit::Failure);
+    EXPECT_NE(locked.last_text().find("The store is locked by another push"), std::string::npos) << locked.last_text();
+    fs::remove(store_dir / "publish.lock");
+
+    Captured twice;
+    EXPECT_EQ(run_upload({{release / "setup.exe", release / "setup.exe"}, release / "update.json", ""}, store, twice.reporter),
+              Exit::Failure);
+    EXPECT_EQ(twice.last_text(), "Two files would be uploaded as setup.exe.");
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ constexpr OptionSpec option_specs[] = {
     {"--base", "ORLIX_PUBLISH_BASE", false},
     {"--install-dir", "ORLIX_PUBLISH_INSTALL_DIR", true},
     {"--json", "ORLIX_PUBLISH_JSON", false},
+    {"--last", "ORLIX_PUBLISH_LAST", true},
+    {"--prefix", "ORLIX_PUBLISH_PREFIX", true},
 };
 
 const OptionSpec* find_spec(std::string_view flag) {
@@ -42,18 +44,24 @@ Result<bool> flag_value(const OptionSpec& option, const std::string& text) {
 }  // namespace
 
 Result<Options> parse_options(const std::vector<std::string>& arguments, const EnvironmentLookup& environment) {
-    if (arguments.empty()) return usage("expected a command: plan, push or verify");
+    if (arguments.empty()) return usage("expected a command: plan, push, verify or upload");
     Options options;
     const std::string& command = arguments.front();
     if (command == "plan") options.command = Command::Plan;
     else if (command == "push") options.command = Command::Push;
     else if (command == "verify") options.command = Command::Verify;
-    else return usage("unknown command \"" + command + "\"; expected plan, push or verify");
+    else if (command == "upload") options.command = Command::Upload;
+    else return usage("unknown command \"" + command + "\"; expected plan, push, verify or upload");
+    const bool upload = options.command == Command::Upload;
 
     std::map<std::string, std::string> given;  // flag -> value ("1" for a flag without value)
     std::set<std::string> on_command_line;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         std::string flag = arguments[i];
+        if (upload && flag.rfind("--", 0) != 0) {
+            options.files.push_back(utf8_path(flag));
+            continue;
+        }
         std::optional<std::string> inline_value;
         if (const auto equals = flag.find('='); flag.rfind("--", 0) == 0 && equals != std::string::npos) {
             inline_value = flag.substr(equals + 1);
@@ -92,9 +100,13 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
 
     const bool verify = options.command == Command::Verify;
     const std::vector<std::string> required =
-        verify ? std::vector<std::string>{"--store", "--install-dir"} : std::vector<std::string>{"--store", "--build", "--version"};
+        upload ? std::vector<std::string>{"--store", "--last"}
+        : verify ? std::vector<std::string>{"--store", "--install-dir"}
+                 : std::vector<std::string>{"--store", "--build", "--version"};
     const std::vector<std::string> not_taken =
-        verify ? std::vector<std::string>{"--build", "--version", "--base"} : std::vector<std::string>{"--install-dir"};
+        upload ? std::vector<std::string>{"--build", "--version", "--base", "--install-dir"}
+        : verify ? std::vector<std::string>{"--build", "--version", "--base", "--last", "--prefix"}
+                 : std::vector<std::string>{"--install-dir", "--last", "--prefix"};
     for (const std::string& flag : required) {
         const auto it = given.find(flag);
         if (it == given.end() || it->second.empty()) {
@@ -113,7 +125,13 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
         return options;
     }
     if (options.store.rfind("https://", 0) == 0) {
-        return usage(command + " needs a directory store; an https:// store is for verify");
+        return usage(command + " needs a directory or s3:// store; an https:// store is for verify");
+    }
+    if (upload) {
+        options.last = utf8_path(given["--last"]);
+        options.prefix = given["--prefix"];
+        if (!options.prefix.empty() && options.prefix.back() != '/') options.prefix += '/';
+        return options;
     }
     options.build = utf8_path(given["--build"]);
     options.version = given["--version"];

@@ -2,6 +2,7 @@
 // The command line and its ORLIX_PUBLISH_* environment variables:
 //   orlix-publish plan|push --store DIR --build DIR --version V [--base] [--json]
 //   orlix-publish verify --store DIR|URL --install-dir DIR [--json]
+//   orlix-publish upload --store DIR|S3 [--prefix P] FILE... --last FILE [--json]
 // An option given on the command line wins over its variable. Pure logic: the
 // caller hands in the arguments and a way to read the environment.
 
@@ -15,16 +16,19 @@
 
 namespace orlix::publish {
 
-enum class Command { Plan, Push, Verify };
+enum class Command { Plan, Push, Verify, Upload };
 
 struct Options {
     Command command = Command::Plan;
-    std::string store;  // a directory, or for verify also an https:// address
+    std::string store;  // a directory or s3://bucket/prefix, for verify also an https:// address
     std::filesystem::path build;
     std::string version;
     bool base = false;
     std::filesystem::path install_dir;
     bool json = false;
+    std::vector<std::filesystem::path> files;  // upload: in this order
+    std::filesystem::path last;  // upload: written once the others are in place
+    std::string prefix;  // upload: put before the FILEs' names in the store ("" or ending in "/")
 };
 
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
@@ -35,8 +39,11 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const char* n
 Result<Options> parse_options(const std::vector<std::string>& arguments, const EnvironmentLookup& environment);
 
 inline constexpr const char* usage_text =
-    "usage: orlix-publish plan|push --store DIR --build DIR --version V [--base] [--json]\n"
-    "       orlix-publish verify --store DIR|URL --install-dir DIR [--json]\n"
+    "usage: orlix-publish plan|push --store DIR|S3 --build DIR --version V [--base] [--json]\n"
+    "       orlix-publish verify --store DIR|URL|S3 --install-dir DIR [--json]\n"
+    "       orlix-publish upload --store DIR|S3 [--prefix P] FILE... --last FILE [--json]\n"
+    "A store is a directory or s3://bucket/prefix (ORLIX_S3_ENDPOINT, ORLIX_S3_ACCESS_KEY_ID,\n"
+    "ORLIX_S3_SECRET_ACCESS_KEY, ORLIX_S3_REGION or ORLIX_S3_PROFILE; see the README).\n"
     "Every option may also come from ORLIX_PUBLISH_<OPTION> (ORLIX_PUBLISH_STORE, ORLIX_PUBLISH_BUILD,\n"
     "ORLIX_PUBLISH_VERSION, ORLIX_PUBLISH_BASE=1, ORLIX_PUBLISH_INSTALL_DIR, ORLIX_PUBLISH_JSON=1).\n"
     "Exit status: 0 done, 1 failure, 2 usage error, 3 refused (the push would harm players).\n";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <thread>
 #include <variant>
 
@@ -190,21 +191,6 @@ std::uint64_t file_size_or_zero(const fs::path& path) {
     return error ? 0 : size;
 }
 
-bool same_content(const fs::path& a, const fs::path& b) {
-    if (file_size_or_zero(a) != file_size_or_zero(b)) return false;
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
-    if (!first || !second) return false;
-    std::vector<char> x(1u << 20), y(1u << 20);
-    for (;;) {
-        first.read(x.data(), static_cast<std::streamsize>(x.size()));
-        second.read(y.data(), static_cast<std::streamsize>(y.size()));
-        if (first.gcount() != second.gcount()) return false;
-        if (first.gcount() == 0) return !first.bad() && !second.bad();
-        if (!std::equal(x.begin(), x.begin() + first.gcount(), y.begin())) return false;
-    }
-}
-
 std::string stranded_text(const std::string& name) {
     return "The store already holds " + name + " with other content, though its catalogue does not offer it (left "
            "by an interrupted push of another build?). Caches may hold it: publish under a new version, or delete it "
@@ -213,12 +199,13 @@ std::string stranded_text(const std::string& name) {
 
 // Publishes a finished local file exclusively; a file already there from an
 // interrupted run of the same push is accepted when it is byte-equal.
-Result<bool> publish_exclusive(const WritableStore& store, const DirectoryStore* dir_store, const fs::path& local,
-                               const std::string& name) {
+Result<bool> publish_exclusive(const WritableStore& store, const fs::path& local, const std::string& name) {
     auto published = store.publish_new(local, name);
     if (!published) return published.failure();
     if (*published == platform::Created::Yes) return true;
-    if (dir_store && same_content(local, dir_store->path_of(name))) return false;
+    auto same = store.same_as_local(local, name);
+    if (!same) return same.failure();
+    if (*same) return false;
     return fail(stranded_text(name));
 }
 
@@ -293,12 +280,11 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
     reporter.end_progress();
     if (!proven) return refused(reporter, {proven.error()}, "Nothing was published.");
 
-    const auto* dir_store = dynamic_cast<const DirectoryStore*>(&store);
     const auto published_step = [&](const std::string& name, bool created) {
         reporter.step({{"step", "publish"}, {"name", name}, {"result", created ? "created" : "already there"}},
                       "Published " + name + (created ? "" : " (already there, identical, from an interrupted push)"));
     };
-    auto archive_published = publish_exclusive(store, dir_store, archive, plan.archive_name);
+    auto archive_published = publish_exclusive(store, archive, plan.archive_name);
     if (!archive_published) {
         const bool stranded = archive_published.error() == stranded_text(plan.archive_name);
         return stranded ? refused(reporter, {archive_published.error()}, "Nothing was published.")
@@ -312,7 +298,7 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
     if (auto written = write_local(list_file, file_list_text(prepared.files)); !written) {
         return failed(reporter, written.error());
     }
-    auto list_published = publish_exclusive(store, dir_store, list_file, list_name);
+    auto list_published = publish_exclusive(store, list_file, list_name);
     if (!list_published) {
         const bool stranded = list_published.error() == stranded_text(list_name);
         return stranded ? refused(reporter, {list_published.error()}, "The catalogue was not changed.")
@@ -321,6 +307,19 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
     published_step(list_name, *list_published);
     if (seams.stop_after && seams.stop_after(PublishStep::FileList)) return failed(reporter, "stopped after the file list");
 
+    // Every archive a player will be sent is in the store before the catalogue names it.
+    std::set<std::string> checked;
+    for (const auto& held : held_versions(plan.new_history)) {
+        for (const auto& item : player_path(held, plan.new_history).items) {
+            if (!checked.insert(item.url).second) continue;
+            auto size = store.size_of(item.url);
+            if (!size) return failed(reporter, "The store's " + item.url + " cannot be checked: " + size.error());
+            if (!*size) {
+                return failed(reporter, "The store has no archive " + item.url +
+                                            ", which the new catalogue offers; the catalogue was not changed.");
+            }
+        }
+    }
     if (auto replaced = store.replace_catalogue(prepared.state.catalogue_text, plan.new_catalogue_text); !replaced) {
         return failed(reporter, replaced.error());
     }

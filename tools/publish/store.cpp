@@ -1,6 +1,9 @@
 #include "tools/publish/store.hpp"
 
+#include <algorithm>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "base/utf8_path.hpp"
 #include "net/client_options.hpp"
@@ -63,7 +66,30 @@ private:
     net::ClientOptions m_options;
 };
 
+bool same_content(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    const auto size_a = fs::file_size(a, error);
+    if (error) return false;
+    const auto size_b = fs::file_size(b, error);
+    if (error || size_a != size_b) return false;
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    if (!first || !second) return false;
+    std::vector<char> x(1u << 20), y(1u << 20);
+    for (;;) {
+        first.read(x.data(), static_cast<std::streamsize>(x.size()));
+        second.read(y.data(), static_cast<std::streamsize>(y.size()));
+        if (first.gcount() != second.gcount()) return false;
+        if (first.gcount() == 0) return !first.bad() && !second.bad();
+        if (!std::equal(x.begin(), x.begin() + first.gcount(), y.begin())) return false;
+    }
+}
+
 }  // namespace
+
+std::string file_changed_text(std::string_view name) {
+    return "The store's " + std::string(name) + " changed while the upload ran; nothing was replaced. Upload again.";
+}
 
 fs::path DirectoryStore::path_of(std::string_view name) const { return m_root / utf8_path(name); }
 
@@ -118,22 +144,36 @@ Result<platform::Created> DirectoryStore::publish_new(const fs::path& local, std
     return platform::move_file_no_replace(local, target);
 }
 
+Result<bool> DirectoryStore::same_as_local(const fs::path& local, std::string_view name) const {
+    return same_content(local, path_of(name));
+}
+
 Status DirectoryStore::replace_catalogue(const std::optional<std::string>& expected, std::string_view text) const {
-    auto live = read_small(catalogue_name);
+    auto replaced = replace_small(catalogue_name, expected, text);
+    if (!replaced && replaced.error() == file_changed_text(catalogue_name)) return fail(catalogue_changed_text);
+    return replaced;
+}
+
+Status DirectoryStore::replace_small(std::string_view name, const std::optional<std::string>& expected,
+                                     std::string_view text) const {
+    auto live = read_small(name);
     if (!live) return live.failure();
-    if (*live != expected) return fail(catalogue_changed_text);
-    const fs::path target = path_of(catalogue_name);
+    if (*live != expected) return fail(file_changed_text(name));
+    const fs::path target = path_of(name);
     if (expected) return platform::replace_file_atomically(target, bytes_of(text));
-    // No catalogue yet: made beside and given its name only if still nobody has.
-    const fs::path pending = path_of(std::string(scratch_name) + "/" + std::string(catalogue_name));
+    // No such file yet: made beside and given its name only if still nobody has.
+    const fs::path pending = path_of(std::string(scratch_name) + "/replacing");
     if (auto made = platform::create_directories(pending.parent_path()); !made) return made;
     std::error_code ignored;
     fs::remove(pending, ignored);
     auto created = platform::create_file_exclusively(pending, bytes_of(text));
     if (!created) return created.failure();
-    auto moved = publish_new(pending, catalogue_name);
+    auto moved = publish_new(pending, name);
     if (!moved) return moved.failure();
-    if (*moved == platform::Created::AlreadyExists) return fail(catalogue_changed_text);
+    if (*moved == platform::Created::AlreadyExists) {
+        fs::remove(pending, ignored);
+        return fail(file_changed_text(name));
+    }
     return Ok{};
 }
 

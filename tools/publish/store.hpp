@@ -1,9 +1,9 @@
 #pragma once
 // A content store as the tool reads and writes it. Names are relative to the
 // store root with "/" between components: "version-history.json",
-// "windows/<version>.<base|patch>.zip", "files/<version>.txt". The directory
-// store is the one writable kind today; the interface leaves room for an
-// object store whose conditional writes give the same guarantees.
+// "windows/<version>.<base|patch>.zip", "files/<version>.txt". A directory
+// or an S3 bucket (s3_store.hpp), whose conditional writes give the same
+// guarantees.
 
 #include <cstdint>
 #include <filesystem>
@@ -46,9 +46,16 @@ public:
     // Publishes the finished local file under `name`, never over an existing
     // file: AlreadyExists leaves the store as it was (and `local` in place).
     virtual Result<platform::Created> publish_new(const std::filesystem::path& local, std::string_view name) const = 0;
+    // Whether the store's `name` holds what `local` holds (a re-run's file
+    // already published); false when it differs or is missing.
+    virtual Result<bool> same_as_local(const std::filesystem::path& local, std::string_view name) const = 0;
     // Replaces the catalogue only while it still holds `expected` (none: while
     // it is missing). Fails with catalogue_changed_text otherwise.
     virtual Status replace_catalogue(const std::optional<std::string>& expected, std::string_view text) const = 0;
+    // The same for any small file at the store's root or below (the release's
+    // update.json); fails with file_changed_text.
+    virtual Status replace_small(std::string_view name, const std::optional<std::string>& expected,
+                                 std::string_view text) const = 0;
     // The lock file: made only when there is none. AlreadyExists leaves it.
     virtual Result<platform::Created> create_lock(std::string_view record) const = 0;
     virtual void remove_lock() const = 0;
@@ -57,6 +64,9 @@ public:
 
 inline constexpr const char* catalogue_changed_text =
     "The store's catalogue changed while the push ran; nothing was replaced. Push again.";
+
+// "The store's <name> changed while the upload ran; nothing was replaced. Upload again."
+std::string file_changed_text(std::string_view name);
 
 class DirectoryStore final : public WritableStore {
 public:
@@ -68,7 +78,10 @@ public:
     Result<std::filesystem::path> make_scratch() const override;
     void remove_scratch() const override;
     Result<platform::Created> publish_new(const std::filesystem::path& local, std::string_view name) const override;
+    Result<bool> same_as_local(const std::filesystem::path& local, std::string_view name) const override;
     Status replace_catalogue(const std::optional<std::string>& expected, std::string_view text) const override;
+    Status replace_small(std::string_view name, const std::optional<std::string>& expected,
+                         std::string_view text) const override;
     Result<platform::Created> create_lock(std::string_view record) const override;
     void remove_lock() const override;
     std::string lock_location() const override;
@@ -83,7 +96,7 @@ private:
 // fetched with the launcher's HTTP client (its CA file setting included).
 std::unique_ptr<StoreReader> make_https_store(std::string url, const Settings& settings);
 
-// A directory or an https:// address.
+// Is the location an https:// address?
 bool is_https_location(std::string_view location);
 
 }  // namespace orlix::publish

@@ -3,22 +3,23 @@ go to the store first, each checked after it landed, and the manifest
 (update.json, at the store's root) last, so a launcher never reads a manifest
 whose packages are not there yet.
 
-The store here is a directory laid out as the update host serves it: the
-manifest at its root, the packages under the path of --base-url
-(https://HOST/packages -> STORE/packages/). A published package is never
-replaced: the same bytes already there count as published (a re-run after a
-failure goes on from where it stopped), other bytes stop the run before the
-manifest is touched. Once the studio's publishing tool uploads to its stores,
-DirectoryStore gives way to `orlix-publish upload --store S … --last
-update.json` with this same order.
+The upload itself is the studio's publishing tool's: `orlix-publish upload
+--store STORE --prefix P <packages and .minisig files> --last update.json`
+(build/bin/orlix-publish, or ORLIX_PUBLISH_TOOL), to a directory laid out as
+the update host serves it or to s3://bucket/prefix (README, "Publishing the
+game"). The packages go under the path of --base-url (https://HOST/packages ->
+STORE/packages/). A published package is never replaced: the same bytes
+already there count as published (a re-run after a failure goes on from where
+it stopped), other bytes stop the run before the manifest is touched, and the
+manifest is replaced only over the one the run read at its start.
 """
 
 import hashlib
 import json
 import os
 import pathlib
+import shutil
 import subprocess
-import tempfile
 import urllib.parse
 
 
@@ -34,45 +35,28 @@ def sha256(path):
     return digest.hexdigest()
 
 
-class DirectoryStore:
-    """A directory as the store. put_new creates a file and fails rather than
-    replace one; put_last replaces the manifest in one step (rename)."""
+class ToolStore:
+    """A store as orlix-publish reaches it: a directory or s3://bucket/prefix."""
 
-    def __init__(self, root):
-        self.root = pathlib.Path(root)
+    def __init__(self, location, tool=None):
+        self.location = str(location)
+        self.tool = tool or publishing_tool()
 
     def describe(self, name):
-        return str(self.root / name)
+        return f"{self.location.rstrip('/')}/{name}"
 
-    def existing_sha256(self, name):
-        target = self.root / name
-        return sha256(target) if target.is_file() else None
 
-    def put_new(self, name, source):
-        target = self.root / name
-        target.parent.mkdir(parents=True, exist_ok=True)
-        with tempfile.NamedTemporaryFile(dir=target.parent, prefix=".upload-", delete=False) as staged:
-            with open(source, "rb") as data:
-                for block in iter(lambda: data.read(1 << 20), b""):
-                    staged.write(block)
-            staged.flush()
-            os.fchmod(staged.fileno(), 0o644)  # served to everyone: not the temporary file's 0600
-            os.fsync(staged.fileno())
-        try:
-            os.link(staged.name, target)  # fails when the name exists: never over a published file
-        except FileExistsError:
-            raise PublishError(f"{self.describe(name)} appeared while publishing; not replaced") from None
-        finally:
-            os.unlink(staged.name)
-
-    def put_last(self, name, source):
-        target = self.root / name
-        with tempfile.NamedTemporaryFile(dir=self.root, prefix=".upload-", delete=False) as staged:
-            staged.write(pathlib.Path(source).read_bytes())
-            staged.flush()
-            os.fchmod(staged.fileno(), 0o644)
-            os.fsync(staged.fileno())
-        os.replace(staged.name, target)
+def publishing_tool():
+    """orlix-publish: ORLIX_PUBLISH_TOOL, else the build's, else the one on PATH."""
+    if os.environ.get("ORLIX_PUBLISH_TOOL"):
+        return os.environ["ORLIX_PUBLISH_TOOL"]
+    built = pathlib.Path(__file__).resolve().parents[2] / "build" / "bin" / "orlix-publish"
+    if built.is_file():
+        return str(built)
+    found = shutil.which("orlix-publish")
+    if found:
+        return found
+    raise PublishError("orlix-publish is not built (cmake --build build --target orlix-publish) and not on PATH")
 
 
 def release_files(out, base_url):
@@ -118,34 +102,44 @@ def package_prefix(base_url):
     return f"{path}/" if path else ""
 
 
-def publish(out, base_url, store, public_key, dry_run=False, say=print):
-    """Publishes the release in OUT to STORE in order; raises PublishError
-    before the manifest is touched when any package cannot go out."""
+def upload(out, base_url, store, public_key, dry_run=False, say=print):
+    """Publishes the release in OUT to STORE (a ToolStore) with orlix-publish
+    upload; raises PublishError when the tool refuses or fails, the manifest
+    then as it was."""
     files, manifest_path = release_files(out, base_url)
     check_signatures(files, public_key)
     prefix = package_prefix(base_url)
-    verb = "would upload" if dry_run else "uploaded"
-    for path in files:
-        name = prefix + path.name
-        local = sha256(path)
-        published = store.existing_sha256(name)
-        if published == local:
-            say(f"  already published {store.describe(name)} (same bytes)")
-            continue
-        if published is not None:
-            raise PublishError(f"{store.describe(name)} is already published with other bytes; a published"
-                               " package is never replaced (release under a new version)")
-        if not dry_run:
-            store.put_new(name, path)
-            if store.existing_sha256(name) != local:
-                raise PublishError(f"{store.describe(name)} does not hold what was uploaded")
-        say(f"  {verb} {store.describe(name)} ({path.stat().st_size} bytes, sha256 {local})")
-    if store.existing_sha256("update.json") == sha256(manifest_path):
-        say(f"  already published {store.describe('update.json')} (same bytes)")
-    elif dry_run:
+    if dry_run:
+        for path in files:
+            say(f"  would upload {store.describe(prefix + path.name)} ({path.stat().st_size} bytes,"
+                f" sha256 {sha256(path)})")
         say(f"  would replace {store.describe('update.json')} last")
-    else:
-        store.put_last("update.json", manifest_path)
-        if store.existing_sha256("update.json") != sha256(manifest_path):
-            raise PublishError(f"{store.describe('update.json')} does not hold what was uploaded")
-        say(f"  replaced {store.describe('update.json')} last")
+        return
+    command = [store.tool, "upload", "--store", store.location, "--prefix", prefix or "",
+               *map(str, files), "--last", str(manifest_path), "--json"]
+    ran = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    sizes = {prefix + path.name: path for path in files}
+    problem = None
+    for line in ran.stdout.splitlines():
+        try:
+            step = json.loads(line)
+        except json.JSONDecodeError:
+            continue
+        name = step.get("name", "")
+        if step.get("step") == "publish":
+            if step.get("result") == "created":
+                path = sizes[name]
+                say(f"  uploaded {store.describe(name)} ({path.stat().st_size} bytes, sha256 {sha256(path)})")
+            else:
+                say(f"  already published {store.describe(name)} (same bytes)")
+        elif step.get("step") == "last":
+            if step.get("result") == "already there":
+                say(f"  already published {store.describe(name)} (same bytes)")
+            else:
+                say(f"  replaced {store.describe(name)} last")
+        elif step.get("step") == "refused":
+            problem = step.get("reason")
+        elif step.get("step") == "done" and step.get("exit") != 0:
+            problem = problem or step.get("text")
+    if ran.returncode != 0:
+        raise PublishError(problem or ran.stderr.strip() or f"orlix-publish upload ended with {ran.returncode}")

@@ -37,11 +37,12 @@ given, and refuses a certificate whose organisation is not the company name
 the launcher's version resource carries. The summary at the end says which.
 
 --publish STORE builds nothing: it publishes the release already in DIR to the
-store (tools/release/publish.py): every package and signature first, each
-checked against the public key before and against its bytes after, then
-update.json at the store's root, so a failure leaves the live manifest as it
-was and a re-run goes on where it stopped. A published package is never
-replaced. --dry-run prints what it would upload.
+store, a directory or s3://bucket/prefix (tools/release/publish.py, with
+`orlix-publish upload`): every package and signature first, each checked
+against the public key before and against its bytes after, then update.json
+at the store's root, so a failure leaves the live manifest as it was and a
+re-run goes on where it stopped. A published package is never replaced.
+--dry-run prints what it would upload.
 
 --cmake-define passes settings to both builds, for example the service URLs
 (ORLIX_UPDATE_URL=https://…) or, for tests under Wine, the WebView2 loader the
@@ -230,10 +231,11 @@ def key_path(option, variable, default):
 
 def publish_release(args, out):
     public_key = key_path(args.public_key, "ORLIX_RELEASE_PUBLIC_KEY", DEV_PUBLIC_KEY)
-    store = publish.DirectoryStore(pathlib.Path(args.publish).resolve())
-    print(f"{'dry run: ' if args.dry_run else ''}publishing {out} to {store.root}, update.json last:")
+    location = args.publish if args.publish.startswith("s3://") else pathlib.Path(args.publish).resolve()
     try:
-        publish.publish(out, args.base_url, store, public_key, dry_run=args.dry_run)
+        store = publish.ToolStore(location)
+        print(f"{'dry run: ' if args.dry_run else ''}publishing {out} to {store.location}, update.json last:")
+        publish.upload(out, args.base_url, store, public_key, dry_run=args.dry_run)
     except publish.PublishError as error:
         print(f"release.py: not published: {error}; update.json at the store is unchanged", file=sys.stderr)
         return 1
@@ -258,7 +260,8 @@ def main():
     parser.add_argument("--unsigned", action="store_true",
                         help="make the Windows files without an Authenticode signature (the summary says so)")
     parser.add_argument("--publish", metavar="STORE", help="publish the release already in --out's directory to"
-                                                          " this store (a directory) instead of building")
+                                                          " this store (a directory or s3://bucket/prefix)"
+                                                          " instead of building")
     parser.add_argument("--dry-run", action="store_true", help="with --publish: print what would be uploaded")
     args = parser.parse_args()
 

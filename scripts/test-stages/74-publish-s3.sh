@@ -1,0 +1,244 @@
+#!/usr/bin/env bash
+# The content store in S3-compatible object storage, on Ceph's own radosgw:
+#   1. a one-node cluster on 127.0.0.1 under build/publish-s3 (one monitor,
+#      one OSD keeping its objects in memory, radosgw's beast front end on a
+#      free port; scripts/lib/ceph-cluster.sh), a user made with radosgw-admin,
+#      a bucket whose objects anyone may read (as a CDN's origin);
+#   2. orlix-publish pushes the sample game's base 1.0.0 to s3://games/live in
+#      parts of 64 KiB through a relay that cuts the upload off in its third
+#      part (scripts/lib/s3-cut-proxy.py): the push fails, and the next one
+#      resumes from the two parts already there;
+#   3. two pushes of 1.1.0 at once: the first holds the store (the relay
+#      holds its archive upload back meanwhile), the second is refused;
+#   4. plan 1.2.0 (nothing written), its push and a re-run of it (nothing to
+#      do), an archive left under a new version's name with other bytes
+#      (refused, exit 3), and a push that stopped after taking the
+#      catalogue's next revision (the next push completes it, then is told
+#      to push again);
+#   5. build/bin/orlix-invoke download_update installs from radosgw's own HTTP
+#      endpoint, fresh in two runs, each step byte-identical to its build
+#      folder; orlix-publish verify passes against the s3:// store;
+#   6. orlix-publish upload puts files and, last, a manifest into the bucket:
+#      again (nothing new), then with a file changed (refused, exit 3).
+# Every daemon runs as a child of this script and is stopped by its pid.
+# Reuses the build of the earlier stages (orlix-publish, orlix-invoke).
+# Measured here (2 cores shared with other work): 26 to 28 s with the builds
+# up to date, of which the cluster 15 s; 189 s when it first had to rebuild
+# orlix-publish and orlix-invoke.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+started=$SECONDS
+repo=$PWD
+
+cmake --build build --target orlix-publish orlix-invoke >/dev/null
+publish="$repo/build/bin/orlix-publish"
+
+work="$repo/build/publish-s3"
+rm -rf "$work"
+mkdir -p "$work"
+builds="$work/builds"
+python3 tools/sample-game/make_sample_game.py --build-folders "$builds" --pad-kib 256 >/dev/null
+
+source scripts/lib/ceph-cluster.sh
+proxy_pid=
+cleanup() {
+  [ -n "$proxy_pid" ] && { kill "$proxy_pid" 2>/dev/null || true; wait "$proxy_pid" 2>/dev/null || true; }
+  ceph_stop
+}
+trap cleanup EXIT
+
+failed=0
+check() {  # check NAME COMMAND...: the command's success is the verdict
+  local name=$1
+  shift
+  if "$@"; then echo "ok: $name"; else echo "FAILED: $name"; failed=1; fi
+}
+# status_is EXPECTED COMMAND...: the command exits with EXPECTED; its output
+# goes to $work/last.out, shown when the status differs.
+status_is() {
+  local expected=$1 status=0
+  shift
+  "$@" >"$work/last.out" 2>&1 </dev/null || status=$?
+  [ "$status" -eq "$expected" ] && return 0
+  echo "  exit $status, expected $expected:"
+  sed 's/^/  | /' "$work/last.out" | head -20
+  return 1
+}
+# output_has TEXT...: the last command's output holds every TEXT.
+output_has() {
+  local text
+  for text in "$@"; do
+    grep -qF -- "$text" "$work/last.out" ||
+      { echo "  no \"$text\" in the output:"; sed 's/^/  | /' "$work/last.out" | head -20; return 1; }
+  done
+}
+
+# --- 1. The cluster ------------------------------------------------------------
+echo "--- a one-node Ceph cluster with radosgw"
+ceph_start "$work/ceph" || exit 1
+echo "radosgw answers at $rgw_url ($((SECONDS - started)) s)"
+export ORLIX_S3_ENDPOINT="$rgw_url" ORLIX_S3_ACCESS_KEY_ID="$rgw_access_key" ORLIX_S3_SECRET_ACCESS_KEY="$rgw_secret_key"
+export ORLIX_S3_PART_SIZE=65536
+signed() {  # signed CURL-ARGS...: a request signed with the user's keys (body from --data-binary or none)
+  curl -sS --aws-sigv4 "aws:amz:us-east-1:s3" --user "$rgw_access_key:$rgw_secret_key" "$@"
+}
+empty_sha=$(printf '' | sha256sum | cut -c1-64)
+check "the bucket is made" signed -f -o /dev/null -X PUT -H "x-amz-content-sha256: $empty_sha" "$rgw_url/games"
+policy='{"Version":"2012-10-17","Statement":[{"Effect":"Allow","Principal":"*","Action":["s3:GetObject"],"Resource":["arn:aws:s3:::games/*"]}]}'
+check "anyone may read its objects" signed -f -o /dev/null -X PUT --data-binary "$policy" -H "Content-Type: application/json" \
+  -H "x-amz-content-sha256: $(printf '%s' "$policy" | sha256sum | cut -c1-64)" "$rgw_url/games?policy="
+store=s3://games/live
+
+# --- 2. An upload cut off and resumed ----------------------------------------
+control="$work/relay"
+mkdir -p "$control"
+coproc relay { exec python3 scripts/lib/s3-cut-proxy.py "${rgw_url##*:}" "$control"; }
+proxy_pid=$relay_PID
+read -r relay_port <&"${relay[0]}"
+relay_url="http://127.0.0.1:$relay_port"
+
+echo "--- base 1.0.0, cut off in its third part, then resumed"
+echo 150000 >"$control/cut-after"
+check "the push through the relay fails when the upload is cut off" \
+  status_is 1 env ORLIX_S3_ENDPOINT="$relay_url" "$publish" push --store "$store" --build "$builds/1.0.0" --version 1.0.0 --base --json
+check "the relay cut it" test -f "$control/cut"
+check "two parts had landed before" output_has '"step":"part","name":"windows/1.0.0.base.zip","part":2,' '"outcome":"failed"'
+check "the push again: resumed" status_is 0 "$publish" push --store "$store" --build "$builds/1.0.0" --version 1.0.0 --base --json
+check "from the two parts already there" output_has '{"step":"resume","name":"windows/1.0.0.base.zip","parts":2,"of":6}' \
+  '"part":1,"of":6,"bytes":65536,"result":"already there"' '"part":2,"of":6,"bytes":65536,"result":"already there"' \
+  '"part":3,"of":6,"bytes":65536,"result":"sent"' '"outcome":"ok"'
+
+# --- 3. Two pushes at once ------------------------------------------------------
+echo "--- two pushes of 1.1.0 at once"
+touch "$control/gate"
+env ORLIX_S3_ENDPOINT="$relay_url" "$publish" push --store "$store" --build "$builds/1.1.0" --version 1.1.0 \
+  >"$work/first.out" 2>&1 </dev/null &
+first=$!
+for _ in $(seq 600); do [ -f "$control/held" ] && break; sleep 0.05; done
+check "the first push is at its archive upload" test -f "$control/held"
+check "the second is refused: the store is locked" status_is 1 "$publish" push --store "$store" --build "$builds/1.1.0" --version 1.1.0
+check "by the first" output_has "The store is locked by another push (pid $first" "delete s3://games/live/publish.lock"
+rm "$control/gate"
+first_status=0
+wait "$first" || first_status=$?
+check "the first push went live" test "$first_status" -eq 0
+grep -q 'Version "1.1.0" is live.' "$work/first.out" || { echo "  first push:"; sed 's/^/  | /' "$work/first.out"; failed=1; }
+kill "$proxy_pid" 2>/dev/null || true
+wait "$proxy_pid" 2>/dev/null || true
+proxy_pid=
+
+# --- 4. Patch 1.2.0, and what is refused --------------------------------------
+echo "--- patch 1.2.0, a re-run, a stranded archive, a push that stopped at the catalogue"
+listing() { signed -f -H "x-amz-content-sha256: $empty_sha" "$rgw_url/games?list-type=2&prefix=live%2F" | grep -o '<Key>[^<]*</Key><LastModified>[^<]*'; }
+listing >"$work/before-plan.txt"
+check "plan 1.2.0 against the bucket" status_is 0 "$publish" plan --store "$store" --build "$builds/1.2.0" --version 1.2.0
+check "lists what the push would do" output_has "Archive: windows/1.2.0.patch.zip" "Plan only: nothing was written."
+listing_unchanged() { listing | cmp -s - "$work/before-plan.txt"; }
+check "and writes nothing" listing_unchanged
+check "push 1.2.0" status_is 0 "$publish" push --store "$store" --build "$builds/1.2.0" --version 1.2.0
+check "push 1.2.0 again: nothing to do" status_is 0 "$publish" push --store "$store" --build "$builds/1.2.0" --version 1.2.0
+check "already published" output_has 'The version "1.2.0" is already published with this content; nothing to do.'
+case_dir="$work/case"
+cp -a "$builds/1.2.0" "$case_dir"
+echo "a new level" >"$case_dir/data/levels/level4.map"
+printf 'other bytes' >"$work/other.zip"
+check "other bytes under 1.3.0's archive name" signed -f -o /dev/null -T "$work/other.zip" \
+  -H "x-amz-content-sha256: $(sha256sum "$work/other.zip" | cut -c1-64)" "$rgw_url/games/live/windows/1.3.0.patch.zip"
+check "push 1.3.0 is refused over them" status_is 3 "$publish" push --store "$store" --build "$case_dir" --version 1.3.0
+check "naming the archive" output_has "The store already holds windows/1.3.0.patch.zip with other content"
+signed -f -o /dev/null -X DELETE -H "x-amz-content-sha256: $empty_sha" "$rgw_url/games/live/windows/1.3.0.patch.zip"
+
+# A push that took revision 4 of the catalogue and stopped before writing it:
+# its revision object holds the catalogue it meant to write (here the live
+# one with a member added, which the launcher ignores).
+signed -f -o "$work/live.json" -H "x-amz-content-sha256: $empty_sha" "$rgw_url/games/live/version-history.json"
+python3 - "$work/live.json" "$work/stopped.json" <<'PY'
+import json, sys
+catalogue = json.load(open(sys.argv[1]))
+catalogue["note"] = "written by a push that stopped"
+open(sys.argv[2], "w").write(json.dumps(catalogue, indent=2) + "\n")
+PY
+check "the live catalogue is revision 3" sh -c "curl -sfI '$rgw_url/games/live/version-history.json' | grep -qi '^x-amz-meta-revision: 3'"
+check "a stopped push's revision 4" signed -f -o /dev/null -T "$work/stopped.json" -H "If-None-Match: *" \
+  -H "x-amz-meta-previous-sha256: $(sha256sum "$work/live.json" | cut -c1-64)" \
+  -H "x-amz-content-sha256: $(sha256sum "$work/stopped.json" | cut -c1-64)" \
+  "$rgw_url/games/live/.revisions/version-history.json/4"
+check "push 1.3.0 completes it and asks to push again" status_is 1 "$publish" push --store "$store" --build "$case_dir" --version 1.3.0
+check "saying so" output_has "Completed s3://games/live/version-history.json revision 4" \
+  "The store's catalogue changed while the push ran; nothing was replaced. Push again."
+check "the catalogue is the stopped push's" sh -c "curl -sf '$rgw_url/games/live/version-history.json' | cmp -s - '$work/stopped.json'"
+check "push 1.3.0 again" status_is 0 "$publish" push --store "$store" --build "$case_dir" --version 1.3.0
+check "the catalogue kept the member it did not know and names 1.3.0" sh -c \
+  "curl -sf '$rgw_url/games/live/version-history.json' | python3 -c 'import json,sys; c=json.load(sys.stdin); sys.exit(0 if c.get(\"note\") and c[\"latestVersion\"] == \"1.3.0\" else 1)'"
+check "cache headers: archives immutable for a year, the catalogue 60 s" sh -c \
+  "curl -sfI '$rgw_url/games/live/windows/1.0.0.base.zip' | grep -qi '^cache-control: public, max-age=31536000, immutable' &&
+   curl -sfI '$rgw_url/games/live/version-history.json' | grep -qi '^cache-control: public, max-age=60, must-revalidate'"
+echo "published: $((SECONDS - started)) s"
+
+# --- 5. Installed from radosgw ------------------------------------------------
+# update DIR EXPECTED-VERSIONS...: one download_update of DIR from the bucket;
+# it must succeed having downloaded exactly the archives of EXPECTED-VERSIONS.
+update() {
+  local dir=$1 status=0
+  shift
+  ORLIX_CONTENT_URL="$rgw_url/games/live" build/bin/orlix-invoke download_update "{\"installDir\":\"$dir\"}" \
+    >"$work/last.out" 2>&1 </dev/null || status=$?
+  python3 - "$work/last.out" "$status" "$@" <<'PY'
+import json, sys
+lines = [json.loads(line) for line in open(sys.argv[1]) if line.startswith("{")]
+status, expected = int(sys.argv[2]), sys.argv[3:]
+downloaded = []
+for line in lines:
+    message = line.get("payload", {}).get("message", "")
+    if message.startswith("Downloading v"):
+        version = message[len("Downloading v"):].rstrip("…")
+        if not downloaded or downloaded[-1] != version:
+            downloaded.append(version)
+if status != 0 or not lines or lines[-1] != {"ok": None} or downloaded != expected:
+    print(f"  exit {status}, downloaded {downloaded} (expected {expected}), last line {lines[-1] if lines else None}")
+    sys.exit(1)
+PY
+}
+file_list() { (cd "$1" && find . -type f -printf '%P\n' | LC_ALL=C sort); }
+# matches_build DIR BUILD VERSION: DIR holds the build folder BUILD byte for
+# byte, version.txt names VERSION and manifest.txt lists the folder's files.
+matches_build() {
+  local dir=$1 build=$2 version=$3
+  diff <(file_list "$build") <(file_list "$dir" | grep -vx -e version.txt -e manifest.txt) || return 1
+  (cd "$build" && find . -type f -printf '%P\0' | xargs -0 -I{} cmp -s "{}" "$dir/{}") ||
+    { echo "  a file differs from the build folder"; return 1; }
+  [ "$(cat "$dir/version.txt")" = "$version" ] || { echo "  version.txt holds $(cat "$dir/version.txt")"; return 1; }
+  diff <(file_list "$build") <(tr -d '\r' <"$dir/manifest.txt" | sed '/^$/d' | LC_ALL=C sort) ||
+    { echo "  manifest.txt does not list the build's files"; return 1; }
+}
+echo "--- download_update from radosgw"
+install="$work/install"
+check "fresh directory, first run: the base" update "$install" 1.0.0
+check "at 1.0.0 it is the 1.0.0 build" matches_build "$install" "$builds/1.0.0" 1.0.0
+check "second run: the three patches" update "$install" 1.1.0 1.2.0 1.3.0
+check "at 1.3.0 it is the 1.3.0 build" matches_build "$install" "$case_dir" 1.3.0
+check "verify against the s3:// store" status_is 0 "$publish" verify --store "$store" --install-dir "$install"
+
+# --- 6. upload ----------------------------------------------------------------
+echo "--- upload: files, then the manifest last"
+release="$work/release"
+mkdir -p "$release"
+head -c 200000 /dev/urandom >"$release/orlix-setup.exe"
+echo "signature" >"$release/orlix-setup.exe.minisig"
+echo '{"version":"2.0.0"}' >"$release/update.json"
+upload=("$publish" upload --store s3://games/launcher --prefix packages "$release/orlix-setup.exe"
+        "$release/orlix-setup.exe.minisig" --last "$release/update.json" --json)
+check "upload" status_is 0 "${upload[@]}"
+check "the package in parts, the manifest last" output_has '"part":4,"of":4' \
+  '{"step":"publish","name":"packages/orlix-setup.exe","result":"created"}' \
+  '{"step":"last","name":"update.json","result":"created"}'
+check "the package is what was uploaded" sh -c "curl -sf '$rgw_url/games/launcher/packages/orlix-setup.exe' | cmp -s - '$release/orlix-setup.exe'"
+check "upload again: nothing new" status_is 0 "${upload[@]}"
+check "everything already there" output_has '"result":"already there"' 'Everything was already in the store.'
+echo '{"version":"2.0.1"}' >"$release/update.json"
+echo "other signature" >"$release/orlix-setup.exe.minisig"
+check "upload with a changed signature is refused" status_is 3 "${upload[@]}"
+check "and the manifest left alone" sh -c "curl -sf '$rgw_url/games/launcher/update.json' | grep -q '2.0.0'"
+
+echo "radosgw stage: $((SECONDS - started)) s"
+exit "$failed"

@@ -1,0 +1,16 @@
+#include "net/signature_v4.hpp"
+
+namespace orlix::net {
+
+void apply_signature(CURL* handle, const std::optional<SignatureV4>& signature) {
+    if (!signature) {
+        curl_easy_setopt(handle, CURLOPT_AWS_SIGV4, nullptr);
+        return;
+    }
+    // libcurl copies the strings; the keys stay only in the caller's request.
+    curl_easy_setopt(handle, CURLOPT_AWS_SIGV4, signature->provider.c_str());
+    curl_easy_setopt(handle, CURLOPT_USERNAME, signature->access_key.c_str());
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, signature->secret_key.c_str());
+}
+
+}  // namespace orlix::net
