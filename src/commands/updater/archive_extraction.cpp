@@ -130,11 +130,12 @@ Status write_entries(BlockRing& ring, EntryWriter& writer) {
 
 }  // namespace
 
-bool is_unsafe_entry_name(std::string_view name) {
+bool is_unsafe_entry_name(std::string_view name, NameRules rules) {
     if (name.find("..") != std::string_view::npos) return true;
     if (name.find('\0') != std::string_view::npos) return true;
     if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return true;
     if (has_drive_prefix(name)) return true;
+    if (is_unsafe_name_on(rules, name)) return true;
     return !stays_below_directory(name);
 }
 
