@@ -287,7 +287,8 @@ TEST(AccountCommands, ThroughInvokeHostileRepliesAreAnsweredPromptly) {
         ASSERT_EQ(output.lines.size(), 1u) << c.root << ": " << output.stderr_text;
         EXPECT_EQ(output.last_line(), c.line) << c.root;
         EXPECT_EQ(output.exit_status, c.status) << c.root;
-        std::cout << c.root << ": answered in " << seconds << " s\n";
+        // Flushed before the next case starts orlix-invoke: a child must not inherit it.
+        std::cout << c.root << ": answered in " << seconds << " s" << std::endl;
     }
 }
 
