@@ -22,4 +22,9 @@ struct OneLevel {
 };
 OneLevel make_directory(const std::filesystem::path& path);
 
+// Creates `path` only when nothing is there: true when made, false when
+// something (a directory, a file, a link) already was. Fails with the
+// system's text.
+Result<bool> create_new_directory(const std::filesystem::path& path);
+
 }  // namespace orlix::platform

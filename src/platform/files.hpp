@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <span>
 #include <string>
@@ -40,6 +41,12 @@ private:
     explicit OutputFile(std::unique_ptr<State> state);
     std::unique_ptr<State> m_state;
 };
+
+// Opens an existing file for reading as a standard stream buffer, for the ZIP
+// reader, which reads through standard streams on every system. On Windows
+// the system opens it by its extended-length path, so a staged archive deep
+// below a long installation directory opens too. Fails with the system's text.
+Result<std::unique_ptr<std::filebuf>> open_input_stream(const std::filesystem::path& path);
 
 // Reads a whole (small) file.
 Result<std::string> read_whole_file(const std::filesystem::path& path);

@@ -1,22 +1,17 @@
 #include "self_update/installer_files.hpp"
 
-#include <cerrno>
-#include <fstream>
 #include <random>
 #include <system_error>
 
 #include "base/identity.hpp"
+#include "base/os_error.hpp"
+#include "platform/directories.hpp"
+#include "platform/files.hpp"
 #include "self_update/package_kind.hpp"
 #include "zip/zip_archive.hpp"
 
 namespace orlix::self_update {
 namespace {
-
-Failure os_failure(int error) {
-    return fail(std::generic_category().message(error) + " (os error " + std::to_string(error) + ")");
-}
-
-Failure os_failure(const std::error_code& error) { return fail(error.message() + " (os error " + std::to_string(error.value()) + ")"); }
 
 std::string base_name(std::string_view version) { return std::string(identity::product_name) + "-" + std::string(version); }
 
@@ -28,42 +23,23 @@ std::string utf8_path(const std::filesystem::path& path) {
 // A directory of our own: a fresh random name that did not exist before.
 Result<std::filesystem::path> make_updater_directory(const std::filesystem::path& root, std::string_view version) {
     std::random_device random;
-    std::error_code error;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const auto path = root / (base_name(version) + "-updater-" + std::to_string(random() % 1000000000u));
-        if (std::filesystem::create_directory(path, error)) return path;
-        if (error) return os_failure(error);
+        auto made = platform::create_new_directory(path);
+        if (!made) return made.failure();
+        if (*made) return path;
     }
-    return os_failure(std::make_error_code(std::errc::file_exists));
+    return fail(os_error_text(std::make_error_code(std::errc::file_exists)));
 }
 
-class OutputFile {
-public:
-    explicit OutputFile(const std::filesystem::path& path) : m_stream(path, std::ios::binary | std::ios::trunc) {
-        if (!m_stream) m_error = errno;
-    }
-    Status write(std::span<const std::uint8_t> bytes) {
-        if (m_error) return os_failure(m_error);
-        m_stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!m_stream) return os_failure(errno ? errno : EIO);
-        return Ok{};
-    }
-    Status close() {
-        if (m_error) return os_failure(m_error);
-        m_stream.close();
-        if (!m_stream) return os_failure(errno ? errno : EIO);
-        return Ok{};
-    }
-
-private:
-    std::ofstream m_stream;
-    int m_error = 0;
-};
-
+// Files and directories go through the platform layer, which hands the system
+// the extended-length form of a path on Windows: a temporary directory deep
+// enough takes the installer past 260 characters.
 Status write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    OutputFile file(path);
-    if (auto written = file.write(bytes); !written) return written;
-    return file.close();
+    auto file = platform::OutputFile::create(path);
+    if (!file) return file.failure();
+    if (auto written = file->write(bytes); !written) return written;
+    return file->close();
 }
 
 bool is_installer_name(const std::filesystem::path& path) {
@@ -72,10 +48,13 @@ bool is_installer_name(const std::filesystem::path& path) {
 }
 
 Result<std::filesystem::path> extract_installer(const std::filesystem::path& archive_path, const std::filesystem::path& into) {
-    auto archive = zip::ZipArchive::open(archive_path);
+    auto stream = platform::open_input_stream(archive_path);
+    if (!stream) return stream.failure();
+    auto archive = zip::ZipArchive::open(std::move(*stream));
     if (!archive) return archive.failure();
-    std::error_code error;
-    if (!std::filesystem::create_directory(into, error)) return os_failure(error ? error : std::make_error_code(std::errc::file_exists));
+    auto made = platform::create_new_directory(into);
+    if (!made) return made.failure();
+    if (!*made) return fail(os_error_text(std::make_error_code(std::errc::file_exists)));
 
     std::optional<std::filesystem::path> installer;
     const auto& entries = archive->entries();
@@ -84,17 +63,16 @@ Result<std::filesystem::path> extract_installer(const std::filesystem::path& arc
         if (!relative) continue;
         const auto target = into / *relative;
         if (entries[i].is_directory) {
-            std::filesystem::create_directories(target, error);
-            if (error) return os_failure(error);
+            if (auto created = platform::create_directories(target); !created) return created.failure();
             continue;
         }
-        std::filesystem::create_directories(target.parent_path(), error);
-        if (error) return os_failure(error);
-        OutputFile file(target);
-        if (auto read = archive->read_entry(i, [&](std::span<const std::uint8_t> data) { return file.write(data); }); !read) {
+        if (auto created = platform::create_directories(target.parent_path()); !created) return created.failure();
+        auto file = platform::OutputFile::create(target);
+        if (!file) return file.failure();
+        if (auto read = archive->read_entry(i, [&](std::span<const std::uint8_t> data) { return file->write(data); }); !read) {
             return read.failure();
         }
-        if (auto closed = file.close(); !closed) return closed.failure();
+        if (auto closed = file->close(); !closed) return closed.failure();
         if (!installer && is_installer_name(target)) installer = target;
     }
     if (!installer) return fail("the update archive holds no .exe or .msi installer");

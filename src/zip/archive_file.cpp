@@ -25,6 +25,10 @@ Result<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
     file->pubsetbuf(nullptr, 0);
     errno = 0;
     if (!file->open(path, std::ios::in | std::ios::binary)) return fail(os_error_text(errno ? errno : EIO));
+    return adopt(std::move(file));
+}
+
+Result<ArchiveFile> ArchiveFile::adopt(std::unique_ptr<std::filebuf> file) {
     errno = 0;
     const auto end = file->pubseekoff(0, std::ios::end, std::ios::in);
     if (end == std::streampos(std::streamoff(-1))) return io_failure(errno ? errno : EIO);

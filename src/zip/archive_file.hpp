@@ -20,6 +20,9 @@ namespace orlix::zip {
 class ArchiveFile {
 public:
     static Result<ArchiveFile> open(const std::filesystem::path& path);
+    // A file the caller has opened for reading (the platform layer, which
+    // knows the system's own ways to a path).
+    static Result<ArchiveFile> adopt(std::unique_ptr<std::filebuf> file);
 
     std::uint64_t size() const { return m_size; }
 

@@ -77,12 +77,22 @@ ZipArchive::~ZipArchive() = default;
 Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
     auto file = ArchiveFile::open(path);
     if (!file) return file.failure();
-    auto directory = read_central_directory(*file);
+    return read_directory(std::move(*file));
+}
+
+Result<ZipArchive> ZipArchive::open(std::unique_ptr<std::filebuf> opened) {
+    auto file = ArchiveFile::adopt(std::move(opened));
+    if (!file) return file.failure();
+    return read_directory(std::move(*file));
+}
+
+Result<ZipArchive> ZipArchive::read_directory(ArchiveFile file) {
+    auto directory = read_central_directory(file);
     if (!directory) return directory.failure();
     auto limits = data_limits(*directory);
     if (!limits) return limits.failure();
     return ZipArchive(std::make_unique<State>(State{
-        .file = std::move(*file),
+        .file = std::move(file),
         .directory = std::move(*directory),
         .limits = std::move(*limits),
     }));

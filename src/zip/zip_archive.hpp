@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <span>
@@ -27,6 +28,8 @@
 #include "base/result.hpp"
 
 namespace orlix::zip {
+
+class ArchiveFile;
 
 struct EntryInfo {
     std::string name;  // UTF-8, as stored ("/" between components)
@@ -49,6 +52,8 @@ public:
     // Opens the file and reads its central directory. Overlapping entries (two
     // sharing one local header) fail here, so no data is ever decoded twice.
     static Result<ZipArchive> open(const std::filesystem::path& path);
+    // The same for a file the caller has opened for reading.
+    static Result<ZipArchive> open(std::unique_ptr<std::filebuf> file);
 
     ZipArchive(ZipArchive&&) noexcept;
     ZipArchive& operator=(ZipArchive&&) noexcept;
@@ -67,6 +72,7 @@ public:
 private:
     struct State;
     explicit ZipArchive(std::unique_ptr<State> state);
+    static Result<ZipArchive> read_directory(ArchiveFile file);
     std::unique_ptr<State> m_state;
 };
 

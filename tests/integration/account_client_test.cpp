@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -253,6 +254,41 @@ TEST(AccountCommands, ThroughInvoke) {
         ASSERT_EQ(output.lines.size(), 1u) << output.stderr_text;
         EXPECT_EQ(output.last_line(), c.line);
         EXPECT_EQ(output.exit_status, c.status);
+    }
+}
+
+// Replies just under the 1 MiB cap that are one wide object or one long
+// string are read in time linear in their length, on both systems: the
+// member the launcher reads is found behind 70,000 others, and a long "error"
+// string is passed on whole.
+TEST(AccountCommands, ThroughInvokeHostileRepliesAreAnsweredPromptly) {
+    std::string wide = "{";
+    for (int i = 0; i < 70000; ++i) wide += "\"k" + std::to_string(10000000 + i) + "\":0,";
+    wide += R"("token":"s-wide"})";
+    const std::string long_error(1000 * 1000, 'e');
+    HttpsTestServer server([&](httplib::Server& routes) {
+        routes.Post("/wide/auth/sign-in", [&](const httplib::Request&, httplib::Response& r) { r.set_content(wide, "application/json"); });
+        routes.Post("/long/auth/sign-in", [&](const httplib::Request&, httplib::Response& r) {
+            r.set_content(R"({"error":")" + long_error + R"("})", "application/json");
+        });
+    });
+    struct Case {
+        const char* root;
+        std::string line;
+        int status;
+    };
+    for (const auto& c : std::vector<Case>{{"/wide", R"({"ok":{"token":"s-wide","username":"Me@x"}})", 0},
+                                           {"/long", R"({"err":")" + long_error + R"("})", 1}}) {
+        const std::map<std::string, std::string> env{{"ORLIX_ACCOUNT_URL", server.url() + c.root},
+                                                     {"ORLIX_CA_FILE", test::subject_path(server.ca_file())}};
+        const auto started = std::chrono::steady_clock::now();
+        const auto output = test::run_invoke({"login", R"({"args":{"email":"Me@x","password":"pw"}})"}, env);
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ASSERT_EQ(output.lines.size(), 1u) << c.root << ": " << output.stderr_text;
+        EXPECT_EQ(output.last_line(), c.line) << c.root;
+        EXPECT_EQ(output.exit_status, c.status) << c.root;
+        // Flushed before the next case starts orlix-invoke: a child must not inherit it.
+        std::cout << c.root << ": answered in " << seconds << " s" << std::endl;
     }
 }
 

@@ -166,6 +166,20 @@ TEST(CheckVersion, ThroughInvokeHostileStoresAreAnsweredPromptly) {
                 return sink.write(block.data(), block.size());
             });
         });
+        // An endless body behind an announced length of 1 GiB, and one of 16 KiB read whole.
+        s.Get("/announced-redirect/version-history.json", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 302;
+            response.set_header("Location", "/long/version-history.json");
+            response.set_content_provider(std::size_t{1} << 30, "text/plain", [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                const std::string block(16 * 1024, 'x');
+                return sink.write(block.data(), block.size());
+            });
+        });
+        s.Get("/short-redirect/version-history.json", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 302;
+            response.set_header("Location", "/long/version-history.json");
+            response.set_content(std::string(16 * 1024, 'x'), "text/plain");
+        });
     });
     const std::string latest = R"({"ok":{"status":"not_installed","local_version":"","latest_version":"1.2.0"}})";
     struct Case {
@@ -174,7 +188,9 @@ TEST(CheckVersion, ThroughInvokeHostileStoresAreAnsweredPromptly) {
     };
     for (const Case& c : std::vector<Case>{{"/wide", R"({"err":"error decoding response body"})"},
                                            {"/long", latest},
-                                           {"/endless-redirect", latest}}) {
+                                           {"/endless-redirect", latest},
+                                           {"/announced-redirect", latest},
+                                           {"/short-redirect", latest}}) {
         TempDir dir;
         const Json args{{"installDir", test::subject_path(dir / "none")}};
         const auto output = test::run_invoke({"check_version", to_compact_json(args)},

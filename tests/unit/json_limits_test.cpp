@@ -118,3 +118,77 @@ TEST(JsonMembers, KeepsReadMembersAndJudgesTheirRepeats) {
 
 }  // namespace
 }  // namespace orlix
+
+namespace orlix {
+namespace {
+
+// Where only some members are kept, a long string is checked apart from the
+// reader and its content never passes through the reader: it must be judged
+// exactly as the reader judges a short one, and a kept one must read the same.
+TEST(JsonMembers, LongStringsAreJudgedAndReadAsShortOnes) {
+    const std::string pad(5000, 'y');
+    const std::vector<std::pair<const char*, std::string>> contents = {
+        {"plain", "abc"},
+        {"every escape", R"(\" \\ \/ \b \f \n \r \t)"},
+        {"escaped NUL", R"(\u0000)"},
+        {"escaped letters", R"(\u00e9\u00C9)"},
+        {"surrogate pair", R"(\uD83D\uDE00)"},
+        {"lone high surrogate", R"(\uD83Dx)"},
+        {"high surrogate then another escape", R"(\uD83D\n)"},
+        {"high surrogate then no low one", R"(\uD83D\u0041)"},
+        {"lone low surrogate", R"(\uDE00)"},
+        {"unknown escape", R"(\x41)"},
+        {"short unicode escape", R"(\u12)"},
+        {"non-hex unicode escape", R"(\u12G4)"},
+        {"raw control character", "a\x01" "b"},
+        {"raw tab", "a\tb"},
+        {"raw DEL", "a\x7F" "b"},
+        {"UTF-8 letters", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+        {"invalid UTF-8 byte", "a\xFF" "b"},
+        {"overlong UTF-8", "\xC0\x80"},
+        {"UTF-8 surrogate", "\xED\xA0\x80"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80"},
+        {"cut UTF-8 sequence", "\xE2\x82"},
+    };
+    for (const auto& [label, content] : contents) {
+        const auto short_value = parse_json("{\"x\":\"" + content + "\",\"a\":\"" + content + "\"}", {"a"});
+        const auto long_dropped = parse_json("{\"x\":\"" + pad + content + "\",\"a\":1}", {"a"});
+        const auto long_kept = parse_json("{\"x\":1,\"a\":\"" + content + pad + "\"}", {"a"});
+        EXPECT_EQ(long_dropped.ok(), short_value.ok()) << label;
+        ASSERT_EQ(long_kept.ok(), short_value.ok()) << label;
+        if (!short_value) continue;
+        EXPECT_EQ(to_compact_json(*long_dropped), R"({"a":1})") << label;
+        EXPECT_EQ((*long_kept)["a"], (*short_value)["a"].get<std::string>() + pad) << label;
+    }
+}
+
+TEST(JsonMembers, LongStringsInEveryPlace) {
+    const std::string pad(5000, 'y');
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string expected;  // the document kept, compact, or "fails"
+    };
+    const std::vector<Case> cases = {
+        {"long name dropped", "{\"" + pad + "\":1,\"a\":2}", R"({"a":2})"},
+        {"long name of an object", "{\"" + pad + "\":{\"a\":[\"" + pad + "\"]},\"a\":2}", R"({"a":2})"},
+        {"kept in an array", "{\"a\":[\"" + pad + "\",\"z\",\"" + pad + "\"]}", "{\"a\":[\"" + pad + "\",\"z\",\"" + pad + "\"]}"},
+        {"empty strings after a long one", "{\"x\":\"" + pad + "\",\"a\":[\"\",\"" + pad + "\",\"\"]}", "{\"a\":[\"\",\"" + pad + "\",\"\"]}"},
+        {"the whole document", "\"" + pad + "\"", "\"" + pad + "\""},
+        {"unterminated", "{\"a\":\"" + pad, "fails"},
+        {"unterminated after an escape", "{\"a\":\"" + pad + "\\", "fails"},
+        {"quote escaped at the end", "{\"a\":\"" + pad + "\\\"}", "fails"},
+        {"escaped quotes inside", "{\"a\":\"" + pad + "\\\"" + pad + "\"}", "{\"a\":\"" + pad + "\\\"" + pad + "\"}"},
+        {"bracket inside", "{\"a\":\"" + pad + "}]\"}", "{\"a\":\"" + pad + "}]\"}"},
+        {"syntax error after it", "{\"x\":\"" + pad + "\",\"a\":1,}", "fails"},
+        {"repeat of a kept name after it", "{\"a\":\"" + pad + "\",\"a\":1}", "fails"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse_json(c.text, {"a"});
+        const std::string shown = parsed ? to_compact_json(*parsed) : "fails";
+        EXPECT_EQ(shown, c.expected) << c.label;
+    }
+}
+
+}  // namespace
+}  // namespace orlix

@@ -101,6 +101,35 @@ TEST(KeepSet, SameNameFollowsTheRule) {
     EXPECT_FALSE(ignoring_case.same_name(root / "version.txt", root / "version.txt.bak"));
 }
 
+// Under Windows' rules a line that an extracted entry could not carry keeps
+// nothing: it would name a device, a data stream or, as a short name, another
+// file than the one it spells.
+TEST(KeepSet, LinesWindowsCannotCarryKeepNothingThere) {
+    struct Case {
+        const char* line;
+        fs::path on_disk;
+    };
+    const std::vector<Case> cases = {
+        {"CON", root / "CON"},
+        {"data/aux.pak", root / "data" / "aux.pak"},
+        {"Orlix.exe:Zone.Identifier", root / "Orlix.exe:Zone.Identifier"},
+        {"GAMEDA~1.PAK", root / "GAMEDA~1.PAK"},
+        {"data\\PROGRA~1\\a.pak", root / "data" / "PROGRA~1" / "a.pak"},
+        {"data./a.pak", root / "data." / "a.pak"},
+        {"what?.pak", root / "what?.pak"},
+    };
+    for (const auto& c : cases) {
+        const std::string manifest = std::string("Orlix.exe\n") + c.line + "\n";
+        auto on_linux = keep_set_from_manifest(manifest, root, exact, NameRules::Linux);
+        auto on_windows = keep_set_from_manifest(manifest, root, exact, NameRules::Windows);
+        ASSERT_TRUE(on_linux.ok() && on_windows.ok()) << c.line;
+        EXPECT_TRUE(on_linux->contains(c.on_disk)) << c.line;
+        EXPECT_FALSE(on_windows->contains(c.on_disk)) << c.line;
+        EXPECT_EQ(on_windows->size(), 1u) << c.line;
+        EXPECT_TRUE(on_windows->contains(root / "Orlix.exe")) << c.line;
+    }
+}
+
 // The rule of the system the tests run on: letter case counts on Linux and is
 // ignored on Windows, also beyond ASCII, where the system's own upper-casing
 // decides (no ß to SS: those stay two names).

@@ -320,5 +320,52 @@ TEST(WindowsLetterCase, TheCleanUpKeepsListedFilesWhateverTheirCase) {
     EXPECT_FALSE(fs::exists(install_dir / L"data" / L"old.pak"));
 }
 
+// ---- Names that are harmless on Linux ----------------------------------------
+
+// Such entries are skipped without an event, as names leading outside are:
+// none opens a device, a data stream or another file, and none fails the run.
+TEST(WindowsNames, EntriesWindowsCannotCarryAreSkipped) {
+    ScratchDir dir(L"names");
+    const fs::path install_dir = dir.path() / L"client";
+    fs::create_directories(install_dir);
+    wintest::write_bytes(install_dir / L"GameData.pak", "the long-named file");
+    wintest::write_bytes(install_dir / L"Orlix.exe", "old game");
+    const std::vector<std::string> unsafe = {"CON",         "data/aux.txt", "Orlix.exe:Zone.Identifier", "GAMEDA~1.PAK",
+                                             "Orlix.exe.",  "Orlix.exe ",   "a<b",  "a>b", "a|b", "what?.pak",
+                                             "*.pak",       "say\"hi\"",    "tab\there", "PROGRA~1/x.pak"};
+    std::vector<std::pair<std::string, std::string>> entries = {{"Orlix.exe", "new game"}};
+    for (const auto& name : unsafe) entries.emplace_back(name, "hostile " + name);
+    entries.emplace_back("data/a.pak", "a");
+    const fs::path archive = dir.path() / L"1.1.0.zip";
+    write_archive(archive, entries);
+
+    CountingSink events;
+    const auto disk_space = platform::make_system_disk_space();
+    auto extracted = extract_archive(archive, install_dir, events, *disk_space);
+    ASSERT_TRUE(extracted.ok()) << extracted.error();
+    EXPECT_EQ(events.count, 2) << "Orlix.exe and data/a.pak alone";
+    EXPECT_EQ(names_in(install_dir), (std::set<std::wstring>{L"GameData.pak", L"Orlix.exe", L"data"}));
+    EXPECT_EQ(names_in(install_dir / L"data"), (std::set<std::wstring>{L"a.pak"}));
+    EXPECT_EQ(read_bytes(install_dir / L"GameData.pak"), "the long-named file");
+    EXPECT_EQ(read_bytes(install_dir / L"Orlix.exe"), "new game");
+    // No stream was written beside the game either.
+    EXPECT_EQ(platform::path_kind(platform::windows::long_path(install_dir / L"Orlix.exe:Zone.Identifier"),
+                                  platform::FollowLinks::No),
+              platform::PathKind::Missing);
+}
+
+// Such a line keeps nothing: the long-named file its short form would reach
+// is as unlisted as any other, and the clean-up neither opens a device nor
+// fails on the names.
+TEST(WindowsNames, ManifestLinesWindowsCannotCarryKeepNothing) {
+    ScratchDir dir(L"names-clean");
+    const fs::path install_dir = dir.path() / L"client";
+    fs::create_directories(install_dir / L"data");
+    for (const wchar_t* name : {L"Orlix.exe", L"GameData.pak", L"data\\a.pak"}) wintest::write_bytes(install_dir / name, "x");
+    auto cleaned = clean(install_dir, "Orlix.exe\nGAMEDA~1.PAK\nCON\nNUL.txt\nOrlix.exe:Zone.Identifier\ndata./a.pak\n");
+    ASSERT_TRUE(cleaned.ok()) << cleaned.error();
+    EXPECT_EQ(names_in(install_dir), (std::set<std::wstring>{L"Orlix.exe"}));
+}
+
 }  // namespace
 }  // namespace orlix::updater

@@ -68,6 +68,9 @@ TEST(LauncherResources, IconAndCommonControlsManifest) {
     // The window keeps 900 x 560 logical pixels on every monitor's scale.
     EXPECT_NE(text.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2"),
               std::string::npos) << text;
+    // Plain paths past 260 characters, where the system allows them.
+    EXPECT_NE(text.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>"),
+              std::string::npos) << text;
     FreeLibrary(module);
 }
 

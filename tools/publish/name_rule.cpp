@@ -1,16 +1,12 @@
 #include "tools/publish/name_rule.hpp"
 
-#include <array>
 #include <map>
 
 #include "base/utf8.hpp"
+#include "commands/updater/windows_names.hpp"
 
 namespace orlix::publish {
 namespace {
-
-constexpr std::array<std::string_view, 22> reserved_device_names = {
-    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
-    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
 
 std::string in_quotes(std::string_view path) {
     std::string text = "\"";
@@ -35,26 +31,9 @@ std::string refusal(std::string_view path, std::string_view why) {
 
 bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
-std::string ascii_upper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
-
-bool is_reserved_device_name(std::string_view component) {
-    // "CON.txt" and "con.tar.gz" name the device too; "CONSOLE" does not.
-    const std::string stem = ascii_upper(component.substr(0, component.find('.')));
-    for (const auto name : reserved_device_names) {
-        if (stem == name) return true;
-    }
-    return false;
-}
-
 std::optional<std::string> component_refusal(std::string_view path, std::string_view component) {
     if (component.empty()) return refusal(path, "it holds an empty component");
-    if (is_reserved_device_name(component)) {
+    if (updater::windows_names::is_reserved_device_name(component)) {
         return refusal(path, "\"" + std::string(component) + "\" is a reserved device name on Windows");
     }
     if (component.back() == '.') return refusal(path, "a component ends in a dot, which Windows drops");
@@ -111,7 +90,7 @@ std::optional<std::string> name_refusal(std::string_view path) {
     if (path.size() >= 2 && path[1] == ':') return refusal(path, "it begins with a drive prefix");
     for (const char c : path) {
         if (is_control(static_cast<unsigned char>(c))) return refusal(path, "it holds a control character");
-        if (std::string_view(":<>\"|?*").find(c) != std::string_view::npos) {
+        if (updater::windows_names::is_forbidden_character(c)) {
             return refusal(path, std::string("it holds \"") + c + "\", which Windows does not allow in names");
         }
     }

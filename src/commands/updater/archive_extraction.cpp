@@ -8,6 +8,7 @@
 #include "commands/updater/extraction_target.hpp"
 #include "commands/updater/update_progress.hpp"
 #include "platform/directories.hpp"
+#include "platform/files.hpp"
 
 namespace orlix::updater {
 namespace {
@@ -130,11 +131,12 @@ Status write_entries(BlockRing& ring, EntryWriter& writer) {
 
 }  // namespace
 
-bool is_unsafe_entry_name(std::string_view name) {
+bool is_unsafe_entry_name(std::string_view name, NameRules rules) {
     if (name.find("..") != std::string_view::npos) return true;
     if (name.find('\0') != std::string_view::npos) return true;
     if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return true;
     if (has_drive_prefix(name)) return true;
+    if (is_unsafe_name_on(rules, name)) return true;
     return !stays_below_directory(name);
 }
 
@@ -156,7 +158,10 @@ std::string not_enough_space_text(std::uint64_t needed, std::uint64_t available)
 
 Status extract_archive(const fs::path& archive_file, const fs::path& install_dir, EventSink& events,
                        const platform::DiskSpace& disk_space) {
-    auto opened = zip::ZipArchive::open(archive_file);
+    // Opened by the platform layer, which reaches a path of any length.
+    auto stream = platform::open_input_stream(archive_file);
+    if (!stream) return stream.failure();
+    auto opened = zip::ZipArchive::open(std::move(*stream));
     if (!opened) return opened.failure();
     zip::ZipArchive& archive = opened.value();
     const auto& entries = archive.entries();

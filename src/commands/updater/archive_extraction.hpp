@@ -11,6 +11,7 @@
 
 #include "base/result.hpp"
 #include "commands/event_sink.hpp"
+#include "commands/updater/windows_names.hpp"
 #include "platform/disk_space.hpp"
 #include "zip/zip_archive.hpp"
 
@@ -19,8 +20,10 @@ namespace orlix::updater {
 // Entries that could write outside the installation directory are skipped: a
 // ".." anywhere in the name (even inside a component), a leading "/" or "\", a
 // drive prefix, or any other name that does not stay below the directory once
-// joined to it. A NUL cannot be part of a file name either.
-bool is_unsafe_entry_name(std::string_view name);
+// joined to it. A NUL cannot be part of a file name either. Under Windows'
+// rules also every name that windows_names::is_unsafe_name turns down: it
+// would reach a device, a data stream or another file, or fail the run.
+bool is_unsafe_entry_name(std::string_view name, NameRules rules = host_name_rules);
 
 // What extracting the archive may write at most: the declared sizes of the
 // file entries it extracts (each entry is cut off at its declared size), added

@@ -31,7 +31,8 @@ std::filesystem::path join_components(const std::filesystem::path& install_dir, 
 
 }  // namespace
 
-Result<KeepSet> keep_set_from_manifest(std::string_view text, const std::filesystem::path& install_dir, NameKey key) {
+Result<KeepSet> keep_set_from_manifest(std::string_view text, const std::filesystem::path& install_dir, NameKey key,
+                                       NameRules rules) {
     if (!utf8::is_valid(text)) return fail("stream did not contain valid UTF-8");
     KeepSet keep(key);
     std::size_t start = 0;
@@ -42,7 +43,7 @@ Result<KeepSet> keep_set_from_manifest(std::string_view text, const std::filesys
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         line = utf8::trim_whitespace(line);
-        if (line.empty() || starts_at_root(line)) continue;
+        if (line.empty() || starts_at_root(line) || is_unsafe_name_on(rules, line)) continue;
         keep.add(join_components(install_dir, line));
     }
     return keep;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "commands/updater/windows_names.hpp"
 
 namespace orlix::updater {
 
@@ -35,7 +36,11 @@ private:
 // One path per line (LF or CR LF), surrounding white space ignored, empty lines
 // ignored, "/" and "\" both separating components; each line joined to
 // install_dir. A line that starts at a root names nothing inside the directory
-// and is passed over. Fails with "stream did not contain valid UTF-8".
-Result<KeepSet> keep_set_from_manifest(std::string_view text, const std::filesystem::path& install_dir, NameKey key);
+// and is passed over; so is, under Windows' rules, a line that an extracted
+// entry could not carry (windows_names.hpp): it keeps no file, and the
+// clean-up deletes only by the names the directory listing gives, never by a
+// line. Fails with "stream did not contain valid UTF-8".
+Result<KeepSet> keep_set_from_manifest(std::string_view text, const std::filesystem::path& install_dir, NameKey key,
+                                       NameRules rules = host_name_rules);
 
 }  // namespace orlix::updater

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <system_error>
 
 #include "base/os_error.hpp"
@@ -12,6 +15,12 @@ OneLevel make_directory(const std::filesystem::path& path) {
     std::filesystem::create_directory(path, error);
     if (!error) return {};
     return {fail(os_error_text(error)), error == std::errc::no_such_file_or_directory};
+}
+
+Result<bool> create_new_directory(const std::filesystem::path& path) {
+    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    if (errno == EEXIST) return false;
+    return fail(os_error_text(std::error_code(errno, std::generic_category())));
 }
 
 }  // namespace orlix::platform

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "base/os_error.hpp"
@@ -99,6 +100,15 @@ Status OutputFile::close() {
     state.fd = -1;
     if (::close(fd) != 0 && flushed) return last_error();
     return flushed;
+}
+
+Result<std::unique_ptr<std::filebuf>> open_input_stream(const std::filesystem::path& path) {
+    auto file = std::make_unique<std::filebuf>();
+    errno = 0;
+    if (!file->open(path, std::ios::in | std::ios::binary)) {
+        return fail(os_error_text(std::error_code(errno ? errno : EIO, std::generic_category())));
+    }
+    return file;
 }
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {

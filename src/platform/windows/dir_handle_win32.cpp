@@ -4,6 +4,7 @@
 
 #include "platform/os_error_text.hpp"
 #include "platform/windows/long_path.hpp"
+#include "platform/windows/system_calls.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace orlix::platform {
@@ -143,6 +144,7 @@ Result<DirHandle> DirHandle::make_directories(const fs::path& relative) const {
         const fs::path target = current.m_resolved / steps[i];
         const fs::path shown = current.m_relative / steps[i];
         const DWORD in_the_way = i + 1 == steps.size() ? ERROR_ALREADY_EXISTS : ERROR_PATH_NOT_FOUND;
+        windows::note_system_call(L"CreateDirectoryW", {target.native()});
         if (!::CreateDirectoryW(target.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) return last_error();
         OwnedHandle handle(open_directory_no_follow(target));
         if (!handle.valid()) {
@@ -181,6 +183,7 @@ Result<OutputFile> DirHandle::create_file(const fs::path& name) const {
         if (auto removed = remove_reparse_point(target, m_relative / name); !removed) return removed.failure();
         // CREATE_ALWAYS truncates an existing file; a read-only file or one the
         // running game holds open fails here with the system's text.
+        windows::note_system_call(L"CreateFileW", {target.native()});
         OwnedHandle file(::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!file.valid()) return last_error();

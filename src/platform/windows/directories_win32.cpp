@@ -3,6 +3,7 @@
 #include "platform/directories.hpp"
 #include "platform/os_error_text.hpp"
 #include "platform/windows/long_path.hpp"
+#include "platform/windows/system_calls.hpp"
 
 namespace orlix::platform {
 namespace {
@@ -21,10 +22,20 @@ bool is_directory_at(const std::filesystem::path& path) {
 // the C runtime's mkdir, which turns them into errno values.
 OneLevel make_directory(const std::filesystem::path& path) {
     const std::filesystem::path system_path = windows::long_path(path);
+    windows::note_system_call(L"CreateDirectoryW", {system_path.native()});
     if (::CreateDirectoryW(system_path.c_str(), nullptr)) return {};
     const DWORD error = ::GetLastError();
     if (error == ERROR_ALREADY_EXISTS && is_directory_at(system_path)) return {};
     return {fail(to_text(os_error(static_cast<long>(error)))), error == ERROR_PATH_NOT_FOUND};
+}
+
+Result<bool> create_new_directory(const std::filesystem::path& path) {
+    const std::filesystem::path system_path = windows::long_path(path);
+    windows::note_system_call(L"CreateDirectoryW", {system_path.native()});
+    if (::CreateDirectoryW(system_path.c_str(), nullptr)) return true;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS) return false;
+    return fail(to_text(os_error(static_cast<long>(error))));
 }
 
 }  // namespace orlix::platform

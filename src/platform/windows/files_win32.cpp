@@ -1,11 +1,18 @@
 #include "platform/files.hpp"
 
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <ext/stdio_filebuf.h>
+#include <system_error>
 #include <vector>
 
+#include "base/os_error.hpp"
 #include "platform/windows/long_path.hpp"
+#include "platform/windows/system_calls.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace orlix::platform {
@@ -27,7 +34,9 @@ Status write_all(HANDLE file, const std::uint8_t* data, std::size_t size) {
 }
 
 HANDLE open_for_reading(const std::filesystem::path& path) {
-    return ::CreateFileW(windows::long_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const std::filesystem::path system_path = windows::long_path(path);
+    windows::note_system_call(L"CreateFileW", {system_path.native()});
+    return ::CreateFileW(system_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -58,7 +67,9 @@ OutputFile::~OutputFile() {
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     // CREATE_ALWAYS truncates an existing file; a read-only file or one that the
     // running game holds open fails here with the system's text.
-    const HANDLE file = ::CreateFileW(windows::long_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    const std::filesystem::path system_path = windows::long_path(path);
+    windows::note_system_call(L"CreateFileW", {system_path.native()});
+    const HANDLE file = ::CreateFileW(system_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return last_error();
     return adopt(reinterpret_cast<std::intptr_t>(file));
@@ -99,6 +110,29 @@ Status OutputFile::close() {
     return flushed;
 }
 
+// The C runtime's own opening would take the plain path; the handle is opened
+// here and handed to the runtime, which closes it with the stream.
+Result<std::unique_ptr<std::filebuf>> open_input_stream(const std::filesystem::path& path) {
+    const HANDLE file = open_for_reading(path);
+    if (file == INVALID_HANDLE_VALUE) return last_error();
+    errno = 0;
+    const int descriptor = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (descriptor == -1) {
+        const int error = errno ? errno : EMFILE;
+        ::CloseHandle(file);
+        return fail(os_error_text(std::error_code(error, std::generic_category())));
+    }
+    // A one-byte buffer, as for an unbuffered stream: reads of more go
+    // straight to the system.
+    auto stream = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(descriptor, std::ios::in | std::ios::binary, 1);
+    if (!stream->is_open()) {
+        const int error = errno ? errno : EMFILE;
+        ::_close(descriptor);
+        return fail(os_error_text(std::error_code(error, std::generic_category())));
+    }
+    return std::unique_ptr<std::filebuf>(std::move(stream));
+}
+
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
     return read_file_up_to(path, std::string().max_size());
 }
@@ -136,7 +170,9 @@ Result<std::string> read_small_file(const std::filesystem::path& path, std::size
     // FILE_FLAG_OPEN_REPARSE_POINT opens a link (any reparse point) itself,
     // which the checks below then refuse; without FILE_FLAG_BACKUP_SEMANTICS a
     // directory does not open at all.
-    const HANDLE file = ::CreateFileW(windows::long_path(path).c_str(), GENERIC_READ,
+    const std::filesystem::path system_path = windows::long_path(path);
+    windows::note_system_call(L"CreateFileW", {system_path.native()});
+    const HANDLE file = ::CreateFileW(system_path.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return last_error();

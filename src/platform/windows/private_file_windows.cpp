@@ -9,6 +9,8 @@
 #include "platform/os_error_text.hpp"
 #include "platform/private_file.hpp"
 #include "platform/windows/owner_only_acl.hpp"
+#include "platform/windows/long_path.hpp"
+#include "platform/windows/system_calls.hpp"
 
 namespace orlix::platform {
 namespace {
@@ -78,7 +80,9 @@ std::optional<OsError> write_private_file(const std::filesystem::path& path, std
     SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
 
     // Opened, not created over: nothing is truncated before the checks.
-    HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
+    const std::filesystem::path system_path = windows::long_path(path);
+    windows::note_system_call(L"CreateFileW", {system_path.native()});
+    HANDLE raw = CreateFileW(system_path.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &attributes, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (raw == INVALID_HANDLE_VALUE) return last_os_error();
