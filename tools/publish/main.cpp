@@ -1,7 +1,10 @@
 // orlix-publish: the studio's content tool. See the README, "Publishing the game".
 // Exit status: 0 done, 1 failure, 2 usage error, 3 refused.
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "app/load_settings.hpp"
@@ -14,6 +17,7 @@
 #include "tools/publish/publish_run.hpp"
 #include "tools/publish/report.hpp"
 #include "tools/publish/store.hpp"
+#include "tools/publish/store_commands.hpp"
 #include "tools/publish/verify.hpp"
 
 namespace {
@@ -28,14 +32,49 @@ int usage(const std::string& why) {
 
 // The launcher's own update code runs the proof: it needs the settings, a
 // runtime with its blocking pool and the platform, as in the launcher.
-int push(const Options& options, const PublishRequest& request, Reporter& reporter) {
+int with_launcher_code(Reporter& reporter, const std::function<Exit(const CommandContext&)>& run) {
     const Settings settings = load_settings_from_process_environment();
     const platform::SystemPlatform system;
     ProofEvents events(reporter);
     Runtime runtime;
     const CommandContext context{settings, events, runtime, system.get()};
-    const DirectoryStore store(utf8_path(options.store));
-    return static_cast<int>(run_push(request, store, reporter, context));
+    return static_cast<int>(run(context));
+}
+
+// Commands beyond verify, plan and push; a channel is a view of the store.
+int run_on_store(const Options& options, Reporter& reporter) {
+    const DirectoryStore root(utf8_path(options.store));
+    const ChannelStore channel(root, options.channel);
+    const WritableStore& store = options.channel.empty() ? static_cast<const WritableStore&>(root) : channel;
+    switch (options.command) {
+    case Command::Promote:
+        return with_launcher_code(reporter, [&](const CommandContext& context) { return run_promote(channel, reporter, context); });
+    case Command::Revert:
+        return with_launcher_code(reporter, [&](const CommandContext& context) {
+            return run_revert({options.revert_to, options.revert_as, 0}, store, reporter, context);
+        });
+    case Command::Withdraw:
+        return static_cast<int>(run_withdraw(options.version, store, reporter));
+    case Command::Prune:
+        return static_cast<int>(run_prune({options.older_than_days, options.dry_run, std::chrono::system_clock::now()}, root, reporter));
+    default:
+        break;
+    }
+    const PublishRequest request{options.version, options.build, options.base ? BaseRequest::Yes : BaseRequest::No, 0};
+    if (options.command == Command::Plan) {
+        // A channel without a catalogue yet starts from the live one.
+        auto own = channel.read_small(catalogue_name);
+        const bool from_live = !options.channel.empty() && own && !*own;
+        if (from_live) reporter.step({{"step", "note"}, {"text", "The channel starts from the live catalogue."}},
+                                     "Note: the channel has no catalogue yet; it starts from the live one.");
+        return static_cast<int>(run_plan(request, from_live ? static_cast<const WritableStore&>(root) : store, reporter));
+    }
+    if (!options.channel.empty()) {
+        if (auto seeded = seed_channel(channel, reporter); !seeded) {
+            return static_cast<int>(finish(reporter, Exit::Failure, "failed", seeded.error()));
+        }
+    }
+    return with_launcher_code(reporter, [&](const CommandContext& context) { return run_push(request, store, reporter, context); });
 }
 
 }  // namespace
@@ -51,18 +90,15 @@ int main() {
 
     Reporter reporter(options->json ? OutputForm::JsonLines : OutputForm::Text,
                       platform::standard_error_is_terminal() ? ProgressBar::On : ProgressBar::Off);
-    if (options->command == Command::Verify) {
+    if (options->command == Command::Verify || options->command == Command::Status) {
         const Settings settings = load_settings_from_process_environment();
-        if (is_https_location(options->store)) {
-            return static_cast<int>(run_verify(*make_https_store(options->store, settings), options->install_dir, reporter, 0));
-        }
-        const DirectoryStore store(utf8_path(options->store));
-        return static_cast<int>(run_verify(store, options->install_dir, reporter, 0));
+        std::unique_ptr<StoreReader> root;
+        if (is_https_location(options->store)) root = make_https_store(options->store, settings);
+        else root = std::make_unique<DirectoryStore>(utf8_path(options->store));
+        if (options->command == Command::Status) return static_cast<int>(run_status(*root, options->channel, reporter));
+        if (options->channel.empty()) return static_cast<int>(run_verify(*root, options->install_dir, reporter, 0));
+        const ChannelReader channel(*root, options->channel);
+        return static_cast<int>(run_verify(channel, options->install_dir, reporter, 0));
     }
-    const PublishRequest request{options->version, options->build, options->base ? BaseRequest::Yes : BaseRequest::No, 0};
-    if (options->command == Command::Plan) {
-        const DirectoryStore store(utf8_path(options->store));
-        return static_cast<int>(run_plan(request, store, reporter));
-    }
-    return push(*options, request, reporter);
+    return run_on_store(*options, reporter);
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/utf8_path.hpp"
+#include "tools/publish/channel_store.hpp"
 
 namespace orlix::publish {
 namespace {
@@ -22,7 +23,47 @@ constexpr OptionSpec option_specs[] = {
     {"--base", "ORLIX_PUBLISH_BASE", false},
     {"--install-dir", "ORLIX_PUBLISH_INSTALL_DIR", true},
     {"--json", "ORLIX_PUBLISH_JSON", false},
+    {"--channel", "ORLIX_PUBLISH_CHANNEL", true},
+    {"--to", "ORLIX_PUBLISH_TO", true},
+    {"--as", "ORLIX_PUBLISH_AS", true},
+    {"--older-than", "ORLIX_PUBLISH_OLDER_THAN", true},
+    {"--dry-run", "ORLIX_PUBLISH_DRY_RUN", false},
 };
+
+// What each command needs and takes besides --store and --json.
+struct CommandSpec {
+    const char* name;
+    Command command;
+    std::vector<std::string> required;
+    std::vector<std::string> optional;
+};
+
+const std::vector<CommandSpec>& command_specs() {
+    static const std::vector<CommandSpec> specs = {
+        {"plan", Command::Plan, {"--build", "--version"}, {"--base", "--channel"}},
+        {"push", Command::Push, {"--build", "--version"}, {"--base", "--channel"}},
+        {"verify", Command::Verify, {"--install-dir"}, {"--channel"}},
+        {"promote", Command::Promote, {"--channel"}, {}},
+        {"revert", Command::Revert, {"--to", "--as"}, {"--channel"}},
+        {"withdraw", Command::Withdraw, {"--version"}, {"--channel"}},
+        {"status", Command::Status, {}, {"--channel"}},
+        {"prune", Command::Prune, {"--older-than"}, {"--dry-run"}},
+    };
+    return specs;
+}
+
+bool takes(const CommandSpec& spec, const std::string& flag) {
+    return flag == "--store" || flag == "--json" ||
+           std::find(spec.required.begin(), spec.required.end(), flag) != spec.required.end() ||
+           std::find(spec.optional.begin(), spec.optional.end(), flag) != spec.optional.end();
+}
+
+Result<unsigned> days_value(const std::string& text) {
+    const bool digits = !text.empty() && text.size() <= 5 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits) return fail("--older-than takes a whole number of days, not \"" + text + "\"");
+    return static_cast<unsigned>(std::stoul(text));
+}
 
 const OptionSpec* find_spec(std::string_view flag) {
     for (const OptionSpec& option : option_specs) {
@@ -42,18 +83,28 @@ Result<bool> flag_value(const OptionSpec& option, const std::string& text) {
 }  // namespace
 
 Result<Options> parse_options(const std::vector<std::string>& arguments, const EnvironmentLookup& environment) {
-    if (arguments.empty()) return usage("expected a command: plan, push or verify");
+    if (arguments.empty()) return usage("expected a command: plan, push, verify, promote, revert, withdraw, status or prune");
     Options options;
     const std::string& command = arguments.front();
-    if (command == "plan") options.command = Command::Plan;
-    else if (command == "push") options.command = Command::Push;
-    else if (command == "verify") options.command = Command::Verify;
-    else return usage("unknown command \"" + command + "\"; expected plan, push or verify");
+    const auto& specs = command_specs();
+    const auto found = std::find_if(specs.begin(), specs.end(), [&](const CommandSpec& spec) { return command == spec.name; });
+    if (found == specs.end()) {
+        return usage("unknown command \"" + command + "\"; expected plan, push, verify, promote, revert, withdraw, status or prune");
+    }
+    const CommandSpec& spec = *found;
+    options.command = spec.command;
 
     std::map<std::string, std::string> given;  // flag -> value ("1" for a flag without value)
     std::set<std::string> on_command_line;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         std::string flag = arguments[i];
+        // "withdraw V": the version may stand alone.
+        if (options.command == Command::Withdraw && flag.rfind("--", 0) != 0) {
+            if (given.count("--version")) return usage("option --version is given twice");
+            given["--version"] = flag;
+            on_command_line.insert("--version");
+            continue;
+        }
         std::optional<std::string> inline_value;
         if (const auto equals = flag.find('='); flag.rfind("--", 0) == 0 && equals != std::string::npos) {
             inline_value = flag.substr(equals + 1);
@@ -90,34 +141,39 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
         }
     }
 
-    const bool verify = options.command == Command::Verify;
-    const std::vector<std::string> required =
-        verify ? std::vector<std::string>{"--store", "--install-dir"} : std::vector<std::string>{"--store", "--build", "--version"};
-    const std::vector<std::string> not_taken =
-        verify ? std::vector<std::string>{"--build", "--version", "--base"} : std::vector<std::string>{"--install-dir"};
+    std::vector<std::string> required = spec.required;
+    required.insert(required.begin(), "--store");
     for (const std::string& flag : required) {
         const auto it = given.find(flag);
         if (it == given.end() || it->second.empty()) {
             return usage(command + " needs " + flag + " (or " + find_spec(flag)->variable + ")");
         }
     }
-    for (const std::string& flag : not_taken) {
-        if (on_command_line.count(flag)) {
-            return usage(command + " does not take " + flag);
-        }
+    for (const std::string& flag : on_command_line) {
+        if (!takes(spec, flag)) return usage(command + " does not take " + flag);
     }
     options.store = given["--store"];
     options.json = given.count("--json") != 0;
-    if (verify) {
-        options.install_dir = utf8_path(given["--install-dir"]);
-        return options;
+    if (takes(spec, "--channel") && given.count("--channel")) {
+        options.channel = given["--channel"];
+        if (auto refused = channel_name_refusal(options.channel)) return usage(*refused);
     }
-    if (options.store.rfind("https://", 0) == 0) {
-        return usage(command + " needs a directory store; an https:// store is for verify");
+    const bool reads_only = options.command == Command::Verify || options.command == Command::Status;
+    if (!reads_only && options.store.rfind("https://", 0) == 0) {
+        return usage(command + " needs a directory store; an https:// store is for verify and status");
     }
-    options.build = utf8_path(given["--build"]);
-    options.version = given["--version"];
-    options.base = given.count("--base") != 0;
+    if (takes(spec, "--install-dir")) options.install_dir = utf8_path(given["--install-dir"]);
+    if (takes(spec, "--build")) options.build = utf8_path(given["--build"]);
+    if (takes(spec, "--version")) options.version = given["--version"];
+    options.base = takes(spec, "--base") && given.count("--base") != 0;
+    options.dry_run = takes(spec, "--dry-run") && given.count("--dry-run") != 0;
+    if (takes(spec, "--to")) options.revert_to = given["--to"];
+    if (takes(spec, "--as")) options.revert_as = given["--as"];
+    if (takes(spec, "--older-than")) {
+        auto days = days_value(given["--older-than"]);
+        if (!days) return days.failure();
+        options.older_than_days = *days;
+    }
     return options;
 }
 
