@@ -62,6 +62,7 @@ public:
 
     const WritableStore& store() const { return m_store; }
     const std::string& prefix() const { return m_prefix; }
+    const std::string& name() const { return m_channel; }
 
 private:
     std::string named(std::string_view name) const { return m_prefix + std::string(name); }

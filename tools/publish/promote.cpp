@@ -162,9 +162,9 @@ Status seed_channel(const ChannelStore& channel, Reporter& reporter) {
     if (!refusals.empty()) return fail(refusals.front());
     if (auto made = make_copies(store, *copies, reporter); !made) return made;
     if (auto written = channel.replace_catalogue(std::nullopt, *live->text); !written) return written;
-    reporter.step({{"step", "seed"}, {"channel", channel.prefix()}, {"latestVersion", live->history.latest_version},
+    reporter.step({{"step", "seed"}, {"channel", channel.name()}, {"latestVersion", live->history.latest_version},
                    {"files", names->size()}},
-                  "The channel " + channel.prefix() + " starts from the live catalogue (latestVersion " +
+                  "The channel " + channel.name() + " starts from the live catalogue (latestVersion " +
                       live->history.latest_version + ", " + std::to_string(names->size()) + " files linked).");
     return Ok{};
 }

@@ -65,7 +65,13 @@ Exit run_revert(const RevertRequest& request, const WritableStore& store, Report
     auto catalogue = read_catalogue(store);
     if (!catalogue) return failed(reporter, catalogue.error());
     if (!catalogue->text) return refused(reporter, store.describe() + " offers nothing yet, so there is nothing to revert to.");
-    if (request.to == catalogue->history.latest_version) {
+    // The latest version's files under a new version only help players left
+    // on a withdrawn one.
+    const auto& withdrawn = catalogue->withdrawn;
+    const bool someone_stranded = std::any_of(withdrawn.begin(), withdrawn.end(), [&](const updater::VersionEntry& step) {
+        return !player_path(step.version, catalogue->history).reaches_latest;
+    });
+    if (request.to == catalogue->history.latest_version && !someone_stranded) {
         return refused(reporter, "\"" + request.to + "\" is the latest version already; there is nothing to revert.");
     }
     const auto steps = install_steps(request.to, catalogue->history, catalogue->withdrawn);
