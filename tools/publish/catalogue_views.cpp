@@ -32,7 +32,27 @@ const VersionEntry* step_for(const std::string& version, const updater::VersionH
     return nullptr;
 }
 
+bool same_items(std::vector<updater::PlanItem>::const_iterator a, std::vector<updater::PlanItem>::const_iterator a_end,
+                const std::vector<updater::PlanItem>& b) {
+    if (static_cast<std::size_t>(a_end - a) != b.size()) return false;
+    for (const auto& item : b) {
+        if (a->url != item.url || a->version != item.version) return false;
+        ++a;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool fresh_tree_covers(const PlayerPath& fresh, const PlayerPath& held) {
+    if (same_items(fresh.items.begin(), fresh.items.end(), held.items)) return true;
+    for (std::size_t i = 0; i < fresh.items.size(); ++i) {
+        if (fresh.items[i].version == held.held && same_items(fresh.items.begin() + i + 1, fresh.items.end(), held.items)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::vector<VersionEntry> withdrawn_steps(const std::string& catalogue_text) {
     auto document = parse_json(catalogue_text);
@@ -95,12 +115,14 @@ std::vector<HeldPath> catalogue_paths(const updater::VersionHistory& history, co
 
 std::set<std::string> archives_needed(const updater::VersionHistory& history, const std::vector<VersionEntry>& withdrawn) {
     std::set<std::string> needed;
+    const PlayerPath fresh = player_path("", history);
     for (const std::string& held : versions_players_hold(history, withdrawn)) {
         const PlayerPath path = player_path(held, history);
         for (const auto& item : path.items) needed.insert(item.url);
-        // A held version the catalogue still moves on is rebuilt by the
-        // proof of every later push; one left behind needs nothing.
-        if (held.empty() || path.items.empty()) continue;
+        // A held version the catalogue still moves on, and the fresh tree
+        // does not stand for, is rebuilt by the proof of every later push;
+        // one left behind needs nothing.
+        if (held.empty() || path.items.empty() || fresh_tree_covers(fresh, path)) continue;
         if (auto steps = install_steps(held, history, withdrawn)) {
             for (const auto& item : *steps) needed.insert(item.url);
         }

@@ -40,6 +40,12 @@ std::optional<std::vector<updater::PlanItem>> install_steps(const std::string& v
                                                             const updater::VersionHistory& history,
                                                             const std::vector<updater::VersionEntry>& earlier = {});
 
+// Whether the proof's fresh installation stands for a held version: its tree
+// passed through that version and went on the same way, or the version's
+// update starts over from the same base. Otherwise the proof rebuilds the
+// version's own tree from install_steps().
+bool fresh_tree_covers(const PlayerPath& fresh, const PlayerPath& held);
+
 // One held version under a catalogue: what its player fetches, run after run.
 struct HeldPath {
     PlayerPath path;
@@ -54,8 +60,10 @@ std::vector<HeldPath> catalogue_paths(const updater::VersionHistory& history,
                                       const std::vector<updater::VersionEntry>& withdrawn,
                                       const std::map<std::string, std::uint64_t>& sizes);
 
-// The archives any player path fetches or any proof installs to rebuild a
-// version players hold, under this catalogue: what prune must keep.
+// The archives any player path fetches, or any proof installs to rebuild a
+// version players hold that the fresh installation does not stand for, under
+// this catalogue: what prune must keep. Versions a new base took over need
+// none of their old archives.
 std::set<std::string> archives_needed(const updater::VersionHistory& history,
                                       const std::vector<updater::VersionEntry>& withdrawn);
 

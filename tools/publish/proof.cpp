@@ -30,16 +30,6 @@ Failure proof_failure(const std::string& held, const std::vector<PlanItem>& item
     return fail("The proof failed for " + held_label(held) + " (" + archives_label(items) + "): " + why);
 }
 
-bool same_items(std::vector<PlanItem>::const_iterator a, std::vector<PlanItem>::const_iterator a_end,
-                const std::vector<PlanItem>& b) {
-    if (static_cast<std::size_t>(a_end - a) != b.size()) return false;
-    for (const PlanItem& item : b) {
-        if (a->url != item.url || a->version != item.version) return false;
-        ++a;
-    }
-    return true;
-}
-
 class Prover {
 public:
     Prover(const ProofInput& input, const CommandContext& context) : m_input(input), m_context(context) {}
@@ -130,11 +120,7 @@ Status prove_catalogue(const ProofInput& input, const CommandContext& context, c
         if (!path.reaches_latest) return proof_failure(held, path.items, "the path does not reach \"" + input.version + "\"");
         // The fresh tree passed through `held` and went on the same way, or
         // the update starts over from the same base.
-        bool covered = same_items(fresh.items.begin(), fresh.items.end(), path.items);
-        for (std::size_t i = 0; !covered && i < fresh.items.size(); ++i) {
-            covered = fresh.items[i].version == held && same_items(fresh.items.begin() + i + 1, fresh.items.end(), path.items);
-        }
-        if (covered) {
+        if (fresh_tree_covers(fresh, path)) {
             report({held, false});
             continue;
         }
