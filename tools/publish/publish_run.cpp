@@ -11,6 +11,7 @@
 #include "tools/publish/build_scan.hpp"
 #include "tools/publish/catalogue_views.hpp"
 #include "tools/publish/channel_store.hpp"
+#include "tools/publish/store_commands.hpp"
 #include "tools/publish/name_rule.hpp"
 #include "tools/publish/proof.hpp"
 #include "tools/publish/store_lock.hpp"
@@ -192,6 +193,10 @@ void report_paths(Reporter& reporter, const WritableStore& store, const Publishe
         reporter.step({{"step", "path"}, {"from", held}, {"archives", archives}, {"bytes", total},
                        {"reaches", path.reaches_latest}},
                       text);
+        if (!path.reaches_latest && !held.empty()) {
+            const std::string advice = stranded_advice(held, plan.new_history.latest_version);
+            reporter.step({{"step", "stranded"}, {"from", held}, {"text", advice}}, "Stranded: " + advice);
+        }
     }
 }
 
