@@ -17,7 +17,7 @@
 #      channel the studio dropped, which prune removes once they have been
 #      unneeded for longer than the grace period.
 # Runs after 72-publish-store.sh, whose builds it reuses. Measured here:
-# 17 to 24 s (2 cores shared with other work, builds up to date).
+# 18 to 22 s (2 cores shared with other work, builds up to date).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
