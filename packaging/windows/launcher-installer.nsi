@@ -12,15 +12,26 @@
 ;   /UPDATE     replace the program files of the installation the registry
 ;               names (the default folder when there is none)
 ;   /ARGS …     everything after it: the arguments to start the launcher with,
-;               already quoted for a command line
+;               quoted by the launcher's rule (installer_args.cpp), read
+;               back by the same rule (the system's CommandLineToArgvW) and
+;               never taken for switches
 ; With SIGN_COMMAND defined (a signed release) the uninstaller is signed
 ; before it is packed and the installer once it is written: the command gets
 ; the file's path and signs it in place.
 ; The uninstaller leaves the game files and the player's data unless asked:
 ; it asks when it shows a window, and /REMOVEDATA asks for it when silent.
+; Neither removes anything while Launcher.exe runs: the installer waits for
+; it (an update's launcher ends on its own) and fails when it does not end;
+; the uninstaller asks to close it, or fails when silent.
+; A test build may define LAUNCHER_WAIT_STEPS (200 ms each, 150 by default)
+; and RECORD_SWITCHES (the switches as read go to the file named by the
+; environment variable ORLIX_INSTALLER_RECORD).
 
 !ifndef VERSION | VERSION_NUMBERS | LAUNCHER_EXE | LOADER_DLL | ICON | OUTFILE
   !error "build with the target `installer`: it defines VERSION, VERSION_NUMBERS, LAUNCHER_EXE, LOADER_DLL, ICON and OUTFILE"
+!endif
+!ifndef LAUNCHER_WAIT_STEPS
+  !define LAUNCHER_WAIT_STEPS 150
 !endif
 
 Unicode true
@@ -74,6 +85,9 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 
 Var Passive
 Var Relaunch
+Var Update
+Var SilentSwitch
+Var HasArgs
 Var LauncherArgs
 Var RemoveData
 
@@ -94,8 +108,12 @@ Var RemoveData
 
 !insertmacro MUI_LANGUAGE "English"
 
+LangString LauncherStillRunning ${LANG_ENGLISH} "${PRODUCT} is still running, so the update could not be installed. Close ${PRODUCT} and start it again to retry the update."
+LangString LauncherRunningUninstall ${LANG_ENGLISH} "${PRODUCT} is running. Close it, then choose Retry to uninstall it."
+LangString NothingUninstalled ${LANG_ENGLISH} "${PRODUCT} is running: nothing was uninstalled."
+
 ; $R0 = 1 when the text $R1 holds the whole word $R2 (words are separated by
-; blanks), else 0. One copy for the installer, one for the uninstaller.
+; blanks), else 0. The uninstaller's switches.
 !macro HAS_WORD_FUNCTION PREFIX
 Function ${PREFIX}HasWord
   StrCpy $R0 0
@@ -115,7 +133,6 @@ Function ${PREFIX}HasWord
   done:
 FunctionEnd
 !macroend
-!insertmacro HAS_WORD_FUNCTION ""
 !insertmacro HAS_WORD_FUNCTION "un."
 
 !macro HAS_SWITCH TEXT SWITCH RESULT
@@ -133,51 +150,143 @@ FunctionEnd
   Pop $R1
 !macroend
 
-; Splits the command line at the word /ARGS: the switches before it go to $R8,
-; the launcher's arguments after it, unchanged, to $LauncherArgs. A "/ARGS"
-; inside a quoted argument is no word of its own, since an argument holding a
-; "/" comes enclosed in double quotes.
-Function SplitCommandLine
-  ${GetParameters} $R9
-  StrCpy $R8 $R9
+; $R0 = the argument $R1 quoted by the launcher's rule (installer_args.cpp):
+; enclosed in double quotes when empty or holding a blank, a tab or "/"; n
+; backslashes before a double quote become 2n+1 and the quote; when enclosed,
+; n backslashes at the end become 2n. So the launcher started again reads
+; exactly the argument it was given.
+Function QuoteArgument
+  StrCpy $R0 ""
+  StrCpy $R2 0 ; backslashes not yet written
+  StrLen $R4 $R1
+  StrCpy $R3 0 ; 1: enclosed
+  ${If} $R4 == 0
+    StrCpy $R3 1
+  ${EndIf}
+  StrCpy $R5 0
+  ${DoWhile} $R5 < $R4
+    StrCpy $R6 $R1 1 $R5
+    ${If} $R6 == " "
+    ${OrIf} $R6 == "$\t"
+    ${OrIf} $R6 == "/"
+      StrCpy $R3 1
+    ${EndIf}
+    IntOp $R5 $R5 + 1
+  ${Loop}
+  ${If} $R3 == 1
+    StrCpy $R0 '"'
+  ${EndIf}
+  StrCpy $R5 0
+  ${DoWhile} $R5 < $R4
+    StrCpy $R6 $R1 1 $R5
+    IntOp $R5 $R5 + 1
+    ${If} $R6 == "\"
+      IntOp $R2 $R2 + 1
+      ${Continue}
+    ${EndIf}
+    ${If} $R6 == '"'
+      IntOp $R2 $R2 * 2
+      IntOp $R2 $R2 + 1
+    ${EndIf}
+    ${DoWhile} $R2 > 0
+      StrCpy $R0 "$R0\"
+      IntOp $R2 $R2 - 1
+    ${Loop}
+    StrCpy $R0 "$R0$R6"
+  ${Loop}
+  ${If} $R3 == 1
+    IntOp $R2 $R2 * 2
+  ${EndIf}
+  ${DoWhile} $R2 > 0
+    StrCpy $R0 "$R0\"
+    IntOp $R2 $R2 - 1
+  ${Loop}
+  ${If} $R3 == 1
+    StrCpy $R0 '$R0"'
+  ${EndIf}
+FunctionEnd
+
+; Reads the command line as the launcher wrote it, split by the rule its
+; quoting inverts (the system's CommandLineToArgvW): the switches before the
+; argument /ARGS, compared exactly, set $SilentSwitch, $Passive, $Relaunch
+; and $Update; the arguments after it, quoted again by the launcher's rule,
+; go to $LauncherArgs. The process's own command line is read, whole, since
+; the installer's start-up cuts its copy at a "/D=" wherever it stands.
+Function ReadCommandLine
+  StrCpy $SilentSwitch 0
+  StrCpy $Passive 0
+  StrCpy $Relaunch 0
+  StrCpy $Update 0
+  StrCpy $HasArgs 0
   StrCpy $LauncherArgs ""
-  StrLen $R5 $R9
-  StrCpy $R6 0
-  loop:
-    IntCmp $R6 $R5 done 0 done
-    StrCpy $R7 $R9 5 $R6
-    StrCmp $R7 "/ARGS" 0 next
-    ; a word of its own: at the start or after a blank, and before a blank or the end
-    ${If} $R6 > 0
-      IntOp $R4 $R6 - 1
-      StrCpy $R3 $R9 1 $R4
-      StrCmp $R3 " " 0 next
+  System::Call 'kernel32::GetCommandLineW() p .r0'
+  System::Call 'shell32::CommandLineToArgvW(p r0, *i .r1) p .r2'
+  ${If} $2 == 0
+    Return
+  ${EndIf}
+  StrCpy $3 1 ; the first is the program
+  ${DoWhile} $3 < $1
+    IntOp $4 $3 * ${NSIS_PTR_SIZE}
+    IntPtrOp $4 $2 + $4
+    System::Call '*$4(p .r4)'
+    System::Call 'kernel32::lstrcpynW(w .r5, p r4, i ${NSIS_MAX_STRLEN})'
+    ${If} $HasArgs == 1
+      StrCpy $R1 $5
+      Call QuoteArgument
+      ${If} $3 == $6
+        StrCpy $LauncherArgs $R0
+      ${Else}
+        StrCpy $LauncherArgs "$LauncherArgs $R0"
+      ${EndIf}
+    ${ElseIf} $5 S== "/ARGS"
+      StrCpy $HasArgs 1
+      IntOp $6 $3 + 1 ; where the launcher's arguments start
+    ${ElseIf} $5 S== "/S"
+      StrCpy $SilentSwitch 1
+    ${ElseIf} $5 S== "/P"
+      StrCpy $Passive 1
+    ${ElseIf} $5 S== "/R"
+      StrCpy $Relaunch 1
+    ${ElseIf} $5 S== "/UPDATE"
+      StrCpy $Update 1
     ${EndIf}
-    IntOp $R4 $R6 + 5
-    StrCpy $R3 $R9 1 $R4
-    ${If} $R3 == " "
-    ${OrIf} $R3 == ""
-      StrCpy $R8 $R9 $R6
-      IntOp $R4 $R4 + 1
-      StrCpy $LauncherArgs $R9 "" $R4
-      Goto done
-    ${EndIf}
-    next:
-    IntOp $R6 $R6 + 1
-    Goto loop
-  done:
+    IntOp $3 $3 + 1
+  ${Loop}
+  System::Call 'kernel32::LocalFree(p r2)'
 FunctionEnd
 
 Function .onInit
-  Call SplitCommandLine
-  !insertmacro HAS_SWITCH $R8 "/P" $Passive
-  !insertmacro HAS_SWITCH $R8 "/R" $Relaunch
-  ; /UPDATE needs nothing of its own: InstallDirRegKey already points at the
-  ; installation the registry names, and an update asks no questions.
-  !insertmacro HAS_SWITCH $R8 "/UPDATE" $0
-  ${If} $0 == 1
+  Call ReadCommandLine
+  ; /UPDATE needs nothing else of its own: InstallDirRegKey already points at
+  ; the installation the registry names, and an update asks no questions.
+  ${If} $Update == 1
     StrCpy $Passive 1
   ${EndIf}
+  ; The installer's start-up takes "/S" and "/D=" from anywhere in the command
+  ; line, the inside of a quoted argument included: what it found among the
+  ; launcher's arguments is undone. The launcher never names a folder.
+  ${If} $HasArgs == 1
+    ${If} ${Silent}
+    ${AndIf} $SilentSwitch != 1
+      SetSilent normal
+    ${EndIf}
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 == ""
+      StrCpy $0 "$LOCALAPPDATA\Programs\${PRODUCT}"
+    ${EndIf}
+    StrCpy $INSTDIR $0
+  ${EndIf}
+  !ifdef RECORD_SWITCHES
+    ReadEnvStr $0 ORLIX_INSTALLER_RECORD
+    FileOpen $1 $0 w
+    ${If} ${Silent}
+      StrCpy $2 1
+    ${Else}
+      StrCpy $2 0
+    ${EndIf}
+    FileWriteUTF16LE $1 "silent $2 passive $Passive relaunch $Relaunch update $Update$\r$\ninstdir $INSTDIR$\r$\nargs $LauncherArgs$\r$\n"
+    FileClose $1
+  !endif
 FunctionEnd
 
 Function SkipWhenPassive
@@ -187,7 +296,9 @@ Function SkipWhenPassive
 FunctionEnd
 
 ; The launcher that started an update ends on its own, a moment after; its
-; executable cannot be replaced before that. Waits up to 30 s for it.
+; executable cannot be replaced before that. Waits up to 30 s for it; one
+; that still runs then fails the installation before anything is changed,
+; so the installed launcher stays as it was and starts as before.
 Function WaitForLauncherToEnd
   StrCpy $1 0
   ${DoWhile} ${FileExists} "$INSTDIR\Launcher.exe"
@@ -195,11 +306,13 @@ Function WaitForLauncherToEnd
     FileOpen $0 "$INSTDIR\Launcher.exe" a
     ${IfNot} ${Errors}
       FileClose $0
-      ${Break}
+      Return
     ${EndIf}
     IntOp $1 $1 + 1
-    ${If} $1 >= 150
-      ${Break}
+    ${If} $1 >= ${LAUNCHER_WAIT_STEPS}
+      MessageBox MB_OK|MB_ICONSTOP "$(LauncherStillRunning)" /SD IDOK
+      SetErrorLevel 2
+      Abort "$(LauncherStillRunning)"
     ${EndIf}
     Sleep 200
   ${Loop}
@@ -258,6 +371,22 @@ Function un.onInit
   !insertmacro HAS_SWITCH $R1 "/REMOVEDATA" $RemoveData
 FunctionEnd
 
+; Launcher.exe goes first: while it runs it cannot be removed, and then
+; nothing else is, the uninstall entry included. With a window the player is
+; asked to close it; silent, the uninstaller fails (error level 2).
+Function un.RemoveLauncher
+  retry:
+  ClearErrors
+  Delete "$INSTDIR\Launcher.exe"
+  IfErrors 0 removed
+  IfSilent failed
+  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(LauncherRunningUninstall)" IDRETRY retry
+  failed:
+  SetErrorLevel 2
+  Abort "$(NothingUninstalled)"
+  removed:
+FunctionEnd
+
 Section "Uninstall"
   SetShellVarContext current
   ${IfNot} ${Silent}
@@ -269,7 +398,7 @@ Section "Uninstall"
     keep:
   ${EndIf}
 
-  Delete "$INSTDIR\Launcher.exe"
+  Call un.RemoveLauncher
   Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\uninstall.exe"
   Delete "${SHORTCUT}"

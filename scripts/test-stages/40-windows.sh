@@ -53,9 +53,8 @@ if [ ! -f build/CMakeCache.txt ]; then
   cmake --preset default >/dev/null
 fi
 nice cmake --build build --target integration_tests orlix-invoke
-# About one run in fifty, a case under Wine fails within half a second with
-# "error sending request" right after the server accepted; not seen natively
-# and not yet explained (the slow-handshake cause is fixed in the test
-# server). A failing case runs once more; a second failure fails the stage.
-ctest --test-dir build -L wine --output-on-failure --timeout 900 --repeat until-pass:2
+# No case runs twice: the rare fast "error sending request" under Wine was
+# Wine's check of ECDSA certificate signatures, which the test certificates
+# now avoid (tests/support/test_certificates.cpp, wine_ecdsa_width).
+ctest --test-dir build -L wine --output-on-failure --timeout 900
 echo "windows stage: $((SECONDS - started)) s"

@@ -21,10 +21,6 @@ AssetResponse respond_with_asset(const AssetTable& assets, std::string_view orig
     return {200, "OK", std::string(content_type_for(asset->path)), std::move(*bytes)};
 }
 
-std::string response_headers(const AssetResponse& response) {
-    std::string headers = "Content-Type: " + response.content_type;
-    if (response.status == 200) headers += "\r\nAccess-Control-Allow-Origin: *";
-    return headers;
-}
+std::string response_headers(const AssetResponse& response) { return "Content-Type: " + response.content_type; }
 
 }  // namespace orlix::shell

@@ -23,7 +23,8 @@ struct AssetResponse {
 AssetResponse respond_with_asset(const AssetTable& assets, std::string_view origin, std::string_view uri);
 
 // The response headers as WebView2 takes them: "Name: value" lines joined by
-// CR LF. Assets may be read from any origin (module scripts load with CORS).
+// CR LF. No CORS header: the page's module scripts come from its own origin,
+// and no other origin may read the assets.
 std::string response_headers(const AssetResponse& response);
 
 }  // namespace orlix::shell

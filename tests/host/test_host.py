@@ -194,8 +194,10 @@ class Launcher(unittest.TestCase):
               .then(done, (e) => done(String(e)));
         """)
         self.assertEqual(answers[0][:2], [200, "text/html"])
-        self.assertEqual(answers[1], [200, "text/javascript", "*"])
-        self.assertEqual(answers[2], [200, "text/css", "*"])
+        # No CORS opening: the module script and the style sheet load as the
+        # page's own (the page says "ready" only once its module has run).
+        self.assertEqual(answers[1], [200, "text/javascript", None])
+        self.assertEqual(answers[2], [200, "text/css", None])
         for not_found in answers[3:]:
             self.assertEqual(not_found[0], 404)
 
@@ -205,6 +207,53 @@ class Launcher(unittest.TestCase):
         time.sleep(0.5)
         self.assertEqual(self.page.url(), START_PAGE)
         self.assertEqual(self.page.run("return document.getElementById('status').textContent"), "ready")
+
+    def test_frames_show_only_the_page_origin(self):
+        requests = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                requests.append(self.path)
+                body = b"<p>another origin</p>"
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            foreign = f"http://127.0.0.1:{server.server_address[1]}/framed"
+            # Each frame gets a second to load; what it shows is read from its
+            # document where the page may read it.
+            shown = self.page.run_async("""
+                const [foreign, done] = arguments;
+                const frame = (src) => new Promise((resolve) => {
+                  const f = document.createElement('iframe');
+                  f.src = src;
+                  document.body.appendChild(f);
+                  setTimeout(() => {
+                    let where;
+                    try { where = f.contentDocument ? f.contentDocument.location.href : 'unreadable'; }
+                    catch (e) { where = 'unreadable'; }
+                    f.remove();
+                    resolve(where);
+                  }, 1000);
+                });
+                (async () => done([await frame('/index.html?framed'), await frame(foreign)]))()
+                  .catch((e) => done(String(e)));
+            """, foreign)
+        finally:
+            server.shutdown()
+            server.server_close()
+        self.assertEqual(shown[0], START_PAGE + "?framed")
+        self.assertNotEqual(shown[1], foreign)
+        self.assertEqual(requests, [], "a frame of another origin reached its server")
+        self.assertEqual(self.page.url(), START_PAGE)
 
     def test_links_open_in_the_default_handler(self):
         before = len(self.desktop.opened_links())
@@ -274,6 +323,17 @@ class Restarts(unittest.TestCase):
                                 " document.getElementById('root') !== null]")
             self.assertEqual(state, ["Orlix", 900, 560, "function", True])
             self.assertEqual(session.url(), START_PAGE)
+            # The front end's module script ran: it has drawn into the root.
+            drawn = session.run_async("""
+                const done = arguments[0];
+                const started = Date.now();
+                const look = () => {
+                  if (document.getElementById('root').childElementCount > 0) return done(true);
+                  if (Date.now() - started > 20000) return done(false);
+                  setTimeout(look, 50);
+                };
+                look();""")
+            self.assertTrue(drawn, "the front end's module script did not run")
             session.wait_for_frame()
             with open(os.path.join(os.path.dirname(LAUNCHER), "launcher-screenshot.png"), "wb") as f:
                 f.write(session.screenshot_png())
@@ -390,8 +450,12 @@ class NewsService:
                         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
                         "-keyout", key, "-out", self.certificate], check=True, capture_output=True)
 
+        self.paths = []
+        paths = self.paths
+
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
+                paths.append(self.path)
                 body = json.dumps([{"slug": "hello", "title": "Hello"}]).encode()
                 self.send_response(200 if self.path == "/api/news" else 404)
                 self.send_header("Content-Type", "application/json")
@@ -429,7 +493,7 @@ class TrustForLocalServices(unittest.TestCase):
         self.service.stop()
         self.desktop.remove()
 
-    def news_through_page(self, ca_file):
+    def news_through_page(self, ca_file, script=None):
         environment = self.desktop.environment()
         environment["ORLIX_ACCOUNT_URL"] = self.service.url
         if ca_file:
@@ -440,7 +504,7 @@ class TrustForLocalServices(unittest.TestCase):
         try:
             session = driver.session(TEST_LAUNCHER)
             try:
-                return session.run_async(self.FETCH_NEWS)
+                return session.run_async(script or self.FETCH_NEWS)
             finally:
                 session.close_window()
         finally:
@@ -451,6 +515,20 @@ class TrustForLocalServices(unittest.TestCase):
 
     def test_an_unknown_certificate_is_refused(self):
         self.assertEqual(self.news_through_page(None)[0], "failed")
+
+    def test_a_frame_of_a_reachable_service_is_refused(self):
+        # The service's certificate is trusted and the page reaches it (the
+        # fetch after the frame): only the window's own check of frame
+        # navigations keeps the frame from loading it.
+        shown = self.news_through_page(self.service.certificate, """
+            const done = arguments[0];
+            const service = window.__ORLIX__.config.accountUrl;
+            const f = document.createElement('iframe');
+            f.src = service + '/framed';
+            document.body.appendChild(f);
+            setTimeout(() => fetch(service + '/api/news').then((r) => done(r.status), (e) => done(String(e))), 1500);""")
+        self.assertEqual(shown, 200)
+        self.assertEqual(self.service.paths, ["/api/news"], "the frame reached the service")
 
 
 if __name__ == "__main__":

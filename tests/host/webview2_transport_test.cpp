@@ -66,9 +66,9 @@ TEST(AssetResponse, DamagedAssetAnswers500WithTheDecodersText) {
     EXPECT_EQ(response.body, "embedded asset /index.html is damaged");
 }
 
-TEST(AssetResponse, HeadersNameTheTypeAndLetModulesLoad) {
-    EXPECT_EQ(response_headers({200, "OK", "text/javascript", "x"}),
-              "Content-Type: text/javascript\r\nAccess-Control-Allow-Origin: *");
+// The page's module scripts are its own origin's: no other origin may read an asset.
+TEST(AssetResponse, HeadersNameTheTypeAndOpenTheAssetsToNoOtherOrigin) {
+    EXPECT_EQ(response_headers({200, "OK", "text/javascript", "x"}), "Content-Type: text/javascript");
     EXPECT_EQ(response_headers({404, "Not Found", "text/plain", "Not Found"}), "Content-Type: text/plain");
 }
 

@@ -185,6 +185,41 @@ TEST(CheckVersion, ThroughInvokeHostileStoresAreAnsweredPromptly) {
     }
 }
 
+// A catalogue without a length or chunks, ended by a clean close (TLS
+// close_notify, then the connection). Read whole natively. Under Wine it fails
+// with the body error after every byte arrived, and that is Wine's: its
+// Schannel (dlls/secur32/schannel_gnutls.c, schan_recv) takes GnuTLS's 0 for
+// a close_notify as "no data" and DecryptMessage answers SEC_E_OK with an
+// empty buffer, never SEC_I_CONTEXT_EXPIRED as Windows does, so libcurl
+// (lib/vtls/schannel.c, schannel_recv) sees the connection end without a
+// close_notify and reports a truncated body (CURLE_RECV_ERROR). Windows reads
+// the body whole; this case pins Wine's answer so that a Wine which fixes it
+// shows.
+TEST(CheckVersion, ThroughInvokeBodyEndedByTheConnection) {
+    const HttpsTestServer server([](httplib::Server& s) {
+        s.Get("/version-history.json", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider("application/json", [](std::size_t offset, httplib::DataSink& sink) {
+                const std::string body = catalogue_body;
+                if (offset >= body.size()) {
+                    sink.done();  // httplib ends the exchange with close_notify and a close
+                    return true;
+                }
+                return sink.write(body.data() + offset, body.size() - offset);
+            });
+        });
+    });
+    TempDir dir;
+    const Json args{{"installDir", test::subject_path(dir / "none")}};
+    const auto output = test::run_invoke({"check_version", to_compact_json(args)},
+                                         {{"ORLIX_CONTENT_URL", server.url()}, {"ORLIX_CA_FILE", test::subject_path(server.ca_file())}});
+    ASSERT_EQ(output.lines.size(), 1u) << output.stderr_text;
+    const std::string expected =
+        test::invoke_subject() == test::InvokeSubject::Wine
+            ? to_compact_json(Json{{"err", "request or response body error for url (" + server.url() + "/version-history.json)"}})
+            : R"({"ok":{"status":"not_installed","local_version":"","latest_version":"1.2.0"}})";
+    EXPECT_EQ(output.last_line(), expected);
+}
+
 // ORLIX_CA_FILE adds trust in one CA, on both systems: the server's own CA is
 // trusted, another CA or a file that does not exist is not, with one text.
 TEST(CheckVersion, ThroughInvokeTrustsTheGivenCaOnly) {

@@ -1,5 +1,7 @@
 #include "support/test_certificates.hpp"
 
+#include <openssl/bn.h>
+#include <openssl/ecdsa.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -20,6 +22,38 @@ using File = Handle<FILE, &fclose>;
 
 void require(bool condition, const char* what) {
     if (!condition) throw std::runtime_error(std::string("test certificates: ") + what);
+}
+
+// Wine's crypt32 (8.0, dlls/crypt32/cert.c, CNG_PrepareSignatureECC) hands an
+// ECDSA signature to BCrypt as r and s joined at their encoded lengths, not
+// padded to the curve's 32 bytes: a certificate whose signature has a shorter
+// r or s (one in about 128) fails its chain check ("CertGetCertificateChain
+// error mask: 0x00000008", not signature-valid), and a launcher under Wine
+// then fails with "error sending request". Windows pads them. Certificates
+// are signed again until both are full width; this can go once Wine pads.
+namespace wine_ecdsa_width {
+
+bool has_full_width_signature(const X509* cert) {
+    const ASN1_BIT_STRING* signature = nullptr;
+    X509_get0_signature(&signature, nullptr, cert);
+    const unsigned char* der = signature->data;
+    ECDSA_SIG* decoded = d2i_ECDSA_SIG(nullptr, &der, signature->length);
+    if (!decoded) return false;
+    const BIGNUM* r = nullptr;
+    const BIGNUM* s = nullptr;
+    ECDSA_SIG_get0(decoded, &r, &s);
+    const bool full = BN_num_bytes(r) == 32 && BN_num_bytes(s) == 32;
+    ECDSA_SIG_free(decoded);
+    return full;
+}
+
+}  // namespace wine_ecdsa_width
+
+// Signs with P-256 and SHA-256, at full signature width (wine_ecdsa_width).
+void sign(X509* cert, EVP_PKEY* key, const char* what) {
+    do {
+        require(X509_sign(cert, key, EVP_sha256()) > 0, what);
+    } while (!wine_ecdsa_width::has_full_width_signature(cert));
 }
 
 void add_extension(X509* cert, X509* issuer, int nid, const char* value) {
@@ -65,7 +99,7 @@ TestCertificates make_test_certificates(const std::filesystem::path& directory) 
     add_extension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE");
     add_extension(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
     add_extension(ca.get(), ca.get(), NID_subject_key_identifier, "hash");
-    require(X509_sign(ca.get(), ca_key.get(), EVP_sha256()) > 0, "sign CA");
+    sign(ca.get(), ca_key.get(), "sign CA");
 
     Certificate server = make_certificate(server_key.get(), "127.0.0.1", 2);
     X509_set_issuer_name(server.get(), X509_get_subject_name(ca.get()));
@@ -73,7 +107,7 @@ TestCertificates make_test_certificates(const std::filesystem::path& directory) 
     add_extension(server.get(), ca.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment");
     add_extension(server.get(), ca.get(), NID_ext_key_usage, "serverAuth");
     add_extension(server.get(), ca.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
-    require(X509_sign(server.get(), ca_key.get(), EVP_sha256()) > 0, "sign server");
+    sign(server.get(), ca_key.get(), "sign server");
 
     TestCertificates files{directory / "ca.pem", directory / "server.pem", directory / "server-key.pem"};
     write_pem(files.ca_certificate, ca.get(), nullptr);

@@ -47,23 +47,38 @@ fi
 certs="$out/certs"
 rm -rf "$certs"
 mkdir -p "$certs"
+# full_width CERT: its ECDSA signature's r and s are 32 bytes each. Wine's
+# crypt32 checks a signature with a shorter one wrongly (one certificate in
+# about 128: see wine_ecdsa_width in tests/support/test_certificates.cpp), so
+# every certificate here is signed again until it is.
+full_width() {
+  local at
+  at=$(openssl asn1parse -in "$1" | awk '/BIT STRING/ { at = $1 } END { sub(/:.*/, "", at); print at }')
+  [ "$(openssl asn1parse -in "$1" -strparse "$at" | awk -F: '/INTEGER/ { print length($NF) }' | sort -u)" = 64 ]
+}
 # make_certificate NAME SUBJECT_ALT_NAMES: a P-256 key and a certificate
 # for it signed by the CA.
 make_certificate() {
   openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=libs probe $1" \
     -keyout "$certs/$1.key" -out "$certs/$1.csr" 2>/dev/null
-  openssl x509 -req -in "$certs/$1.csr" -CA "$certs/ca.pem" -CAkey "$certs/ca.key" -CAcreateserial \
-    -days 2 -extfile <(printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\n' "$2") -out "$certs/$1.pem" 2>/dev/null
+  until [ -f "$certs/$1.pem" ] && full_width "$certs/$1.pem"; do
+    openssl x509 -req -in "$certs/$1.csr" -CA "$certs/ca.pem" -CAkey "$certs/ca.key" -CAcreateserial \
+      -days 2 -extfile <(printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\n' "$2") -out "$certs/$1.pem" 2>/dev/null
+  done
 }
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=libs probe CA" -days 2 \
-  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
-  -keyout "$certs/ca.key" -out "$certs/ca.pem" 2>/dev/null
+until [ -f "$certs/ca.pem" ] && full_width "$certs/ca.pem"; do
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=libs probe CA" -days 2 \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+    -keyout "$certs/ca.key" -out "$certs/ca.pem" 2>/dev/null
+done
 make_certificate ip "IP:127.0.0.1,DNS:localhost"
 make_certificate other-ip "DNS:127.0.0.1,IP:127.0.0.2"
 # Names 127.0.0.1 but signs itself: the address matching must not stand in
 # for the chain.
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=libs probe stranger" -days 2 \
-  -addext subjectAltName=IP:127.0.0.1 -keyout "$certs/stranger.key" -out "$certs/stranger.pem" 2>/dev/null
+until [ -f "$certs/stranger.pem" ] && full_width "$certs/stranger.pem"; do
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=libs probe stranger" -days 2 \
+    -addext subjectAltName=IP:127.0.0.1 -keyout "$certs/stranger.key" -out "$certs/stranger.pem" 2>/dev/null
+done
 
 servers=()
 trap 'kill "${servers[@]}" 2>/dev/null || true' EXIT

@@ -11,10 +11,7 @@
 namespace orlix::shell::gtk {
 namespace {
 
-enum class Cors { None, AnyOrigin };
-
-void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string body, std::string_view content_type,
-             Cors cors) {
+void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string body, std::string_view content_type) {
     const gsize length = body.size();
     GBytes* bytes = g_bytes_new_take(g_memdup2(body.data(), length), length);
     GObjectHandle<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
@@ -26,13 +23,12 @@ void respond(WebKitURISchemeRequest* request, int status, const char* reason, st
     // The header map replaces every header, the content type's included.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", type.c_str());
-    if (cors == Cors::AnyOrigin) soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
     webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
     webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void not_found(WebKitURISchemeRequest* request) { respond(request, 404, "Not Found", "Not Found", "text/plain", Cors::None); }
+void not_found(WebKitURISchemeRequest* request) { respond(request, 404, "Not Found", "Not Found", "text/plain"); }
 
 // A test switch: ORLIX_TEST_HOLD_PAGE=1 answers no request, so a test sees
 // what the window shows before the page has drawn anything.
@@ -63,10 +59,10 @@ void serve(WebKitURISchemeRequest* request, gpointer table) {
     }
     auto bytes = decompress(*asset);
     if (!bytes) {
-        respond(request, 500, "Internal Server Error", bytes.error(), "text/plain", Cors::None);
+        respond(request, 500, "Internal Server Error", bytes.error(), "text/plain");
         return;
     }
-    respond(request, 200, "OK", std::move(*bytes), content_type_for(asset->path), Cors::AnyOrigin);
+    respond(request, 200, "OK", std::move(*bytes), content_type_for(asset->path));
 }
 
 }  // namespace

@@ -33,6 +33,17 @@ HRESULT answer(ICoreWebView2Environment* environment, const AssetTable& assets, 
     return args->put_Response(reply.get());
 }
 
+// A request left without a response goes to the network, and orlix.localhost
+// is the loopback address, where any local server could answer with a page of
+// its own: a request the host could not answer gets an error instead.
+HRESULT refuse(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRequestedEventArgs* args) {
+    ComPtr<ICoreWebView2WebResourceResponse> reply;
+    const HRESULT result = environment->CreateWebResourceResponse(nullptr, 500, L"Internal Server Error",
+                                                                  L"Content-Type: text/plain", reply.put());
+    if (FAILED(result)) return result;
+    return args->put_Response(reply.get());
+}
+
 }  // namespace
 
 HRESULT serve_assets(const ComPtr<ICoreWebView2>& view, const ComPtr<ICoreWebView2Environment>& environment,
@@ -44,7 +55,8 @@ HRESULT serve_assets(const ComPtr<ICoreWebView2>& view, const ComPtr<ICoreWebVie
     return view->add_WebResourceRequested(
         ORLIX_CALLBACK(ICoreWebView2WebResourceRequestedEventHandler,
                        [environment, &assets](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-                           return answer(environment.get(), assets, args);
+                           if (SUCCEEDED(answer(environment.get(), assets, args))) return S_OK;
+                           return refuse(environment.get(), args);
                        }).get(),
         &token);
 }

@@ -2,7 +2,8 @@
 // Serves the embedded front end at http://orlix.localhost/: every request of
 // the view to that origin is answered by the host from the asset table --
 // content type by extension, 404 for unknown paths -- and never reaches the
-// network. Main thread.
+// network: when a call of the runtime fails on the way, the request is
+// answered 500 with an empty body. Main thread.
 
 #include "shell/assets.hpp"
 #include "shell/webview2/com_ptr.hpp"

@@ -40,8 +40,9 @@ Result<std::filesystem::path> user_data_folder() {
     return std::filesystem::path(owned.get()) / std::string(identity::identifier);
 }
 
-// The window never leaves the app's origin: links open outside through the
-// link scripts, everything else is refused.
+// The window never leaves the app's origin, nor shows a frame from another
+// one: links open outside through the link scripts, everything else is
+// refused.
 HRESULT keep_on_origin(ICoreWebView2NavigationStartingEventArgs* args) {
     LPWSTR raw = nullptr;
     if (FAILED(args->get_Uri(&raw))) return args->put_Cancel(TRUE);
@@ -158,6 +159,12 @@ HRESULT WebView::set_up_view() {
                                                                return keep_on_origin(args);
                                                            }).get(),
                                             &token);
+    if (FAILED(result)) return result;
+    result = m_view->add_FrameNavigationStarting(ORLIX_CALLBACK(ICoreWebView2NavigationStartingEventHandler,
+                                                                [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                                                                    return keep_on_origin(args);
+                                                                }).get(),
+                                                 &token);
     if (FAILED(result)) return result;
     plugins::HostServices& host = m_parts.host;
     result = m_view->add_NewWindowRequested(ORLIX_CALLBACK(ICoreWebView2NewWindowRequestedEventHandler,

@@ -6,8 +6,11 @@
 //   1. asks for "/" and for the script and the style index.html names, through
 //      the host's WebResourceRequested handler, and compares each body with the
 //      file of the same path under ORLIX_STANDIN_PAGE_DIR;
-//   2. offers a navigation to a foreign origin, a new window, the runtime's
-//      context menus on the page, in an input and on a selection, the window
+//   2. offers a navigation to a foreign origin, frame navigations to the own
+//      and a foreign origin, a new window, requests for an asset while one of
+//      the runtime's calls the host's handler makes fails (the request must
+//      still get a response, never go to the network), the runtime's context
+//      menus on the page, in an input and on a selection, the window
 //      activated again, and a call from a foreign document, and records what
 //      the host decided (what is left of each menu, whether focus went back
 //      into the view);
@@ -108,6 +111,16 @@ std::string launcher_arguments() {
 }
 
 DWORD ui_thread = 0;
+
+// Which of the runtime's calls fails once, for the host's resource handler.
+enum class Fault { None, GetRequest, CreateResponse, PutResponse };
+Fault pending_fault = Fault::None;
+
+bool take_fault(Fault fault) {
+    if (pending_fault != fault) return false;
+    pending_fault = Fault::None;
+    return true;
+}
 
 void check_thread(const char* method) {
     if (GetCurrentThreadId() != ui_thread) record().line(std::string("wrong thread: ") + method);
@@ -214,12 +227,14 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
         check_thread("get_Request");
+        if (take_fault(Fault::GetRequest)) return E_FAIL;
         m_request->AddRef();
         *request = m_request;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* value) override {
         check_thread("put_Response");
+        if (take_fault(Fault::PutResponse)) return E_FAIL;
         release(response);
         // Only this runtime's responses exist: the host makes them through
         // the environment.
@@ -503,6 +518,11 @@ public:
         check_thread("add_NavigationStarting");
         return m_navigation.add(handler, token);
     }
+    HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                          EventRegistrationToken* token) override {
+        check_thread("add_FrameNavigationStarting");
+        return m_frame_navigation.add(handler, token);
+    }
     HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
                                                      EventRegistrationToken* token) override {
         check_thread("add_NewWindowRequested");
@@ -637,6 +657,12 @@ private:
             std::regex_search(response->headers, type, std::regex("(^|\r\n)Content-Type: ([^\r\n]*)")) ? type[2].str() : "none";
         line += std::to_string(response->status) + " " + response->reason + ", " + content_type;
         if (!path.empty()) line += body == read_page_file(path) ? ", bytes match" : ", bytes DIFFER";
+        // Any header beyond the type, a CORS opening for instance, shows.
+        std::istringstream headers(response->headers);
+        for (std::string header; std::getline(headers, header);) {
+            if (!header.empty() && header.back() == '\r') header.pop_back();
+            if (!header.empty() && !header.starts_with("Content-Type: ")) line += ", also " + header;
+        }
         record().line(line);
         args->Release();
         return body;
@@ -743,6 +769,34 @@ private:
         record().line("navigation to " + away + (starting->cancelled ? " refused" : " allowed"));
         starting->Release();
 
+        // Frames: one of the page's own origin, one of another.
+        for (const std::string frame : {std::string(origin) + "/index.html", std::string(foreign) + "/frame"}) {
+            auto* args = new NavigationArgs(frame);
+            m_frame_navigation.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2NavigationStartingEventArgs*>(args));
+            record().line("frame navigation to " + frame + (args->cancelled ? " refused" : " allowed"));
+            args->Release();
+        }
+
+        // An asset asked for while one call of the runtime fails.
+        for (const auto& [fault, name] : {std::pair{Fault::GetRequest, "get_Request"}, {Fault::CreateResponse, "CreateWebResourceResponse"},
+                                          {Fault::PutResponse, "put_Response"}}) {
+            pending_fault = fault;
+            const std::string uri = std::string(origin) + "/index.html";
+            auto* args = new ResourceArgs(uri);
+            m_resources.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args));
+            std::string line = std::string("resource /index.html while ") + name + " fails: ";
+            if (pending_fault != Fault::None) line += "the call was never made, ";
+            pending_fault = Fault::None;
+            if (!args->response) {
+                line += "no response, the request goes to the network";
+            } else {
+                line += std::to_string(args->response->status) + " " + args->response->reason + ", " +
+                        std::to_string(read_stream(args->response->content).size()) + " bytes";
+            }
+            record().line(line);
+            args->Release();
+        }
+
         // A page-opened window to a target no link handler may take.
         auto* window = new NewWindowArgs("file:///C:/windows/system32/calc.exe");
         m_new_window.raise(static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(window));
@@ -794,6 +848,7 @@ private:
     Handlers<ICoreWebView2WebMessageReceivedEventHandler> m_messages;
     Handlers<ICoreWebView2ContentLoadingEventHandler> m_content_loading;
     Handlers<ICoreWebView2NavigationStartingEventHandler> m_navigation;
+    Handlers<ICoreWebView2NavigationStartingEventHandler> m_frame_navigation;
     Handlers<ICoreWebView2NewWindowRequestedEventHandler> m_new_window;
     Handlers<ICoreWebView2ServerCertificateErrorDetectedEventHandler> m_certificate_errors;
     Handlers<ICoreWebView2ContextMenuRequestedEventHandler> m_context_menus;
@@ -874,6 +929,7 @@ public:
     HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                         ICoreWebView2WebResourceResponse** response) override {
         check_thread("CreateWebResourceResponse");
+        if (take_fault(Fault::CreateResponse)) return E_OUTOFMEMORY;
         *response = new Response(content, status, utf8(reason), utf8(headers));
         return S_OK;
     }
