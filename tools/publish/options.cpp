@@ -31,15 +31,15 @@ constexpr OptionSpec option_specs[] = {
 };
 
 // What each command needs and takes besides --store and --json.
-struct CommandSpec {
+struct CommandShape {
     const char* name;
     Command command;
     std::vector<std::string> required;
     std::vector<std::string> optional;
 };
 
-const std::vector<CommandSpec>& command_specs() {
-    static const std::vector<CommandSpec> specs = {
+const std::vector<CommandShape>& command_shapes() {
+    static const std::vector<CommandShape> shapes = {
         {"plan", Command::Plan, {"--build", "--version"}, {"--base", "--channel"}},
         {"push", Command::Push, {"--build", "--version"}, {"--base", "--channel"}},
         {"verify", Command::Verify, {"--install-dir"}, {"--channel"}},
@@ -49,13 +49,13 @@ const std::vector<CommandSpec>& command_specs() {
         {"status", Command::Status, {}, {"--channel"}},
         {"prune", Command::Prune, {"--older-than"}, {"--dry-run"}},
     };
-    return specs;
+    return shapes;
 }
 
-bool takes(const CommandSpec& spec, const std::string& flag) {
+bool takes(const CommandShape& shape, const std::string& flag) {
     return flag == "--store" || flag == "--json" ||
-           std::find(spec.required.begin(), spec.required.end(), flag) != spec.required.end() ||
-           std::find(spec.optional.begin(), spec.optional.end(), flag) != spec.optional.end();
+           std::find(shape.required.begin(), shape.required.end(), flag) != shape.required.end() ||
+           std::find(shape.optional.begin(), shape.optional.end(), flag) != shape.optional.end();
 }
 
 Result<unsigned> days_value(const std::string& text) {
@@ -86,13 +86,13 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
     if (arguments.empty()) return usage("expected a command: plan, push, verify, promote, revert, withdraw, status or prune");
     Options options;
     const std::string& command = arguments.front();
-    const auto& specs = command_specs();
-    const auto found = std::find_if(specs.begin(), specs.end(), [&](const CommandSpec& spec) { return command == spec.name; });
-    if (found == specs.end()) {
+    const auto& shapes = command_shapes();
+    const auto found = std::find_if(shapes.begin(), shapes.end(), [&](const CommandShape& shape) { return command == shape.name; });
+    if (found == shapes.end()) {
         return usage("unknown command \"" + command + "\"; expected plan, push, verify, promote, revert, withdraw, status or prune");
     }
-    const CommandSpec& spec = *found;
-    options.command = spec.command;
+    const CommandShape& shape = *found;
+    options.command = shape.command;
 
     std::map<std::string, std::string> given;  // flag -> value ("1" for a flag without value)
     std::set<std::string> on_command_line;
@@ -141,7 +141,7 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
         }
     }
 
-    std::vector<std::string> required = spec.required;
+    std::vector<std::string> required = shape.required;
     required.insert(required.begin(), "--store");
     for (const std::string& flag : required) {
         const auto it = given.find(flag);
@@ -150,11 +150,11 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
         }
     }
     for (const std::string& flag : on_command_line) {
-        if (!takes(spec, flag)) return usage(command + " does not take " + flag);
+        if (!takes(shape, flag)) return usage(command + " does not take " + flag);
     }
     options.store = given["--store"];
     options.json = given.count("--json") != 0;
-    if (takes(spec, "--channel") && given.count("--channel")) {
+    if (takes(shape, "--channel") && given.count("--channel")) {
         options.channel = given["--channel"];
         if (auto refused = channel_name_refusal(options.channel)) return usage(*refused);
     }
@@ -162,14 +162,14 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
     if (!reads_only && options.store.rfind("https://", 0) == 0) {
         return usage(command + " needs a directory store; an https:// store is for verify and status");
     }
-    if (takes(spec, "--install-dir")) options.install_dir = utf8_path(given["--install-dir"]);
-    if (takes(spec, "--build")) options.build = utf8_path(given["--build"]);
-    if (takes(spec, "--version")) options.version = given["--version"];
-    options.base = takes(spec, "--base") && given.count("--base") != 0;
-    options.dry_run = takes(spec, "--dry-run") && given.count("--dry-run") != 0;
-    if (takes(spec, "--to")) options.revert_to = given["--to"];
-    if (takes(spec, "--as")) options.revert_as = given["--as"];
-    if (takes(spec, "--older-than")) {
+    if (takes(shape, "--install-dir")) options.install_dir = utf8_path(given["--install-dir"]);
+    if (takes(shape, "--build")) options.build = utf8_path(given["--build"]);
+    if (takes(shape, "--version")) options.version = given["--version"];
+    options.base = takes(shape, "--base") && given.count("--base") != 0;
+    options.dry_run = takes(shape, "--dry-run") && given.count("--dry-run") != 0;
+    if (takes(shape, "--to")) options.revert_to = given["--to"];
+    if (takes(shape, "--as")) options.revert_as = given["--as"];
+    if (takes(shape, "--older-than")) {
         auto days = days_value(given["--older-than"]);
         if (!days) return days.failure();
         options.older_than_days = *days;
