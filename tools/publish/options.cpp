@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/utf8_path.hpp"
+#include "tools/publish/channel_store.hpp"
 
 namespace orlix::publish {
 namespace {
@@ -22,9 +23,50 @@ constexpr OptionSpec option_specs[] = {
     {"--base", "ORLIX_PUBLISH_BASE", false},
     {"--install-dir", "ORLIX_PUBLISH_INSTALL_DIR", true},
     {"--json", "ORLIX_PUBLISH_JSON", false},
+    {"--channel", "ORLIX_PUBLISH_CHANNEL", true},
+    {"--to", "ORLIX_PUBLISH_TO", true},
+    {"--as", "ORLIX_PUBLISH_AS", true},
+    {"--older-than", "ORLIX_PUBLISH_OLDER_THAN", true},
+    {"--dry-run", "ORLIX_PUBLISH_DRY_RUN", false},
     {"--last", "ORLIX_PUBLISH_LAST", true},
     {"--prefix", "ORLIX_PUBLISH_PREFIX", true},
 };
+
+// What each command needs and takes besides --store and --json.
+struct CommandShape {
+    const char* name;
+    Command command;
+    std::vector<std::string> required;
+    std::vector<std::string> optional;
+};
+
+const std::vector<CommandShape>& command_shapes() {
+    static const std::vector<CommandShape> shapes = {
+        {"plan", Command::Plan, {"--build", "--version"}, {"--base", "--channel"}},
+        {"push", Command::Push, {"--build", "--version"}, {"--base", "--channel"}},
+        {"verify", Command::Verify, {"--install-dir"}, {"--channel"}},
+        {"promote", Command::Promote, {"--channel"}, {}},
+        {"revert", Command::Revert, {"--to", "--as"}, {"--channel"}},
+        {"withdraw", Command::Withdraw, {"--version"}, {"--channel"}},
+        {"status", Command::Status, {}, {"--channel"}},
+        {"prune", Command::Prune, {"--older-than"}, {"--dry-run"}},
+        {"upload", Command::Upload, {"--last"}, {"--prefix"}},
+    };
+    return shapes;
+}
+
+bool takes(const CommandShape& shape, const std::string& flag) {
+    return flag == "--store" || flag == "--json" ||
+           std::find(shape.required.begin(), shape.required.end(), flag) != shape.required.end() ||
+           std::find(shape.optional.begin(), shape.optional.end(), flag) != shape.optional.end();
+}
+
+Result<unsigned> days_value(const std::string& text) {
+    const bool digits = !text.empty() && text.size() <= 5 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits) return fail("--older-than takes a whole number of days, not \"" + text + "\"");
+    return static_cast<unsigned>(std::stoul(text));
+}
 
 const OptionSpec* find_spec(std::string_view flag) {
     for (const OptionSpec& option : option_specs) {
@@ -44,21 +86,30 @@ Result<bool> flag_value(const OptionSpec& option, const std::string& text) {
 }  // namespace
 
 Result<Options> parse_options(const std::vector<std::string>& arguments, const EnvironmentLookup& environment) {
-    if (arguments.empty()) return usage("expected a command: plan, push, verify or upload");
+    if (arguments.empty()) return usage("expected a command: plan, push, verify, upload, promote, revert, withdraw, status or prune");
     Options options;
     const std::string& command = arguments.front();
-    if (command == "plan") options.command = Command::Plan;
-    else if (command == "push") options.command = Command::Push;
-    else if (command == "verify") options.command = Command::Verify;
-    else if (command == "upload") options.command = Command::Upload;
-    else return usage("unknown command \"" + command + "\"; expected plan, push, verify or upload");
-    const bool upload = options.command == Command::Upload;
+    const auto& shapes = command_shapes();
+    const auto found = std::find_if(shapes.begin(), shapes.end(), [&](const CommandShape& shape) { return command == shape.name; });
+    if (found == shapes.end()) {
+        return usage("unknown command \"" + command + "\"; expected plan, push, verify, upload, promote, revert, withdraw, status or prune");
+    }
+    const CommandShape& shape = *found;
+    options.command = shape.command;
 
     std::map<std::string, std::string> given;  // flag -> value ("1" for a flag without value)
     std::set<std::string> on_command_line;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         std::string flag = arguments[i];
-        if (upload && flag.rfind("--", 0) != 0) {
+        // "withdraw V": the version may stand alone.
+        if (options.command == Command::Withdraw && flag.rfind("--", 0) != 0) {
+            if (given.count("--version")) return usage("option --version is given twice");
+            given["--version"] = flag;
+            on_command_line.insert("--version");
+            continue;
+        }
+        // "upload FILE…": the files stand alone, uploaded in this order.
+        if (options.command == Command::Upload && flag.rfind("--", 0) != 0) {
             options.files.push_back(utf8_path(flag));
             continue;
         }
@@ -98,44 +149,44 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
         }
     }
 
-    const bool verify = options.command == Command::Verify;
-    const std::vector<std::string> required =
-        upload ? std::vector<std::string>{"--store", "--last"}
-        : verify ? std::vector<std::string>{"--store", "--install-dir"}
-                 : std::vector<std::string>{"--store", "--build", "--version"};
-    const std::vector<std::string> not_taken =
-        upload ? std::vector<std::string>{"--build", "--version", "--base", "--install-dir"}
-        : verify ? std::vector<std::string>{"--build", "--version", "--base", "--last", "--prefix"}
-                 : std::vector<std::string>{"--install-dir", "--last", "--prefix"};
+    std::vector<std::string> required = shape.required;
+    required.insert(required.begin(), "--store");
     for (const std::string& flag : required) {
         const auto it = given.find(flag);
         if (it == given.end() || it->second.empty()) {
             return usage(command + " needs " + flag + " (or " + find_spec(flag)->variable + ")");
         }
     }
-    for (const std::string& flag : not_taken) {
-        if (on_command_line.count(flag)) {
-            return usage(command + " does not take " + flag);
-        }
+    for (const std::string& flag : on_command_line) {
+        if (!takes(shape, flag)) return usage(command + " does not take " + flag);
     }
     options.store = given["--store"];
     options.json = given.count("--json") != 0;
-    if (verify) {
-        options.install_dir = utf8_path(given["--install-dir"]);
-        return options;
+    if (takes(shape, "--channel") && given.count("--channel")) {
+        options.channel = given["--channel"];
+        if (auto refused = channel_name_refusal(options.channel)) return usage(*refused);
     }
-    if (options.store.rfind("https://", 0) == 0) {
-        return usage(command + " needs a directory or s3:// store; an https:// store is for verify");
+    const bool reads_only = options.command == Command::Verify || options.command == Command::Status;
+    if (!reads_only && options.store.rfind("https://", 0) == 0) {
+        return usage(command + " needs a directory or s3:// store; an https:// store is for verify and status");
     }
-    if (upload) {
-        options.last = utf8_path(given["--last"]);
+    if (takes(shape, "--install-dir")) options.install_dir = utf8_path(given["--install-dir"]);
+    if (takes(shape, "--build")) options.build = utf8_path(given["--build"]);
+    if (takes(shape, "--version")) options.version = given["--version"];
+    options.base = takes(shape, "--base") && given.count("--base") != 0;
+    options.dry_run = takes(shape, "--dry-run") && given.count("--dry-run") != 0;
+    if (takes(shape, "--to")) options.revert_to = given["--to"];
+    if (takes(shape, "--as")) options.revert_as = given["--as"];
+    if (takes(shape, "--older-than")) {
+        auto days = days_value(given["--older-than"]);
+        if (!days) return days.failure();
+        options.older_than_days = *days;
+    }
+    if (takes(shape, "--last")) options.last = utf8_path(given["--last"]);
+    if (takes(shape, "--prefix")) {
         options.prefix = given["--prefix"];
         if (!options.prefix.empty() && options.prefix.back() != '/') options.prefix += '/';
-        return options;
     }
-    options.build = utf8_path(given["--build"]);
-    options.version = given["--version"];
-    options.base = given.count("--base") != 0;
     return options;
 }
 

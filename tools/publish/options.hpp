@@ -3,6 +3,9 @@
 //   orlix-publish plan|push --store DIR --build DIR --version V [--base] [--json]
 //   orlix-publish verify --store DIR|URL --install-dir DIR [--json]
 //   orlix-publish upload --store DIR|S3 [--prefix P] FILE... --last FILE [--json]
+//   orlix-publish promote --store DIR --channel NAME, revert --to V --as W,
+//   withdraw V, status, prune --older-than DAYS [--dry-run]; plan, push,
+//   verify, revert, withdraw and status also take --channel NAME.
 // An option given on the command line wins over its variable. Pure logic: the
 // caller hands in the arguments and a way to read the environment.
 
@@ -16,7 +19,7 @@
 
 namespace orlix::publish {
 
-enum class Command { Plan, Push, Verify, Upload };
+enum class Command { Plan, Push, Verify, Upload, Promote, Revert, Withdraw, Status, Prune };
 
 struct Options {
     Command command = Command::Plan;
@@ -26,6 +29,11 @@ struct Options {
     bool base = false;
     std::filesystem::path install_dir;
     bool json = false;
+    std::string channel;  // "" for the live catalogue
+    std::string revert_to;  // revert --to
+    std::string revert_as;  // revert --as
+    unsigned older_than_days = 0;  // prune --older-than
+    bool dry_run = false;
     std::vector<std::filesystem::path> files;  // upload: in this order
     std::filesystem::path last;  // upload: written once the others are in place
     std::string prefix;  // upload: put before the FILEs' names in the store ("" or ending in "/")
@@ -39,13 +47,20 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const char* n
 Result<Options> parse_options(const std::vector<std::string>& arguments, const EnvironmentLookup& environment);
 
 inline constexpr const char* usage_text =
-    "usage: orlix-publish plan|push --store DIR|S3 --build DIR --version V [--base] [--json]\n"
-    "       orlix-publish verify --store DIR|URL|S3 --install-dir DIR [--json]\n"
+    "usage: orlix-publish plan|push --store DIR|S3 --build DIR --version V [--base] [--channel NAME] [--json]\n"
+    "       orlix-publish verify --store DIR|URL|S3 --install-dir DIR [--channel NAME] [--json]\n"
     "       orlix-publish upload --store DIR|S3 [--prefix P] FILE... --last FILE [--json]\n"
+    "       orlix-publish promote --store DIR|S3 --channel NAME [--json]\n"
+    "       orlix-publish revert --store DIR|S3 --to V --as W [--channel NAME] [--json]\n"
+    "       orlix-publish withdraw V --store DIR|S3 [--channel NAME] [--json]\n"
+    "       orlix-publish status --store DIR|URL|S3 [--channel NAME] [--json]\n"
+    "       orlix-publish prune --store DIR|S3 --older-than DAYS [--dry-run] [--json]\n"
     "A store is a directory or s3://bucket/prefix (ORLIX_S3_ENDPOINT, ORLIX_S3_ACCESS_KEY_ID,\n"
     "ORLIX_S3_SECRET_ACCESS_KEY, ORLIX_S3_REGION or ORLIX_S3_PROFILE; see the README).\n"
     "Every option may also come from ORLIX_PUBLISH_<OPTION> (ORLIX_PUBLISH_STORE, ORLIX_PUBLISH_BUILD,\n"
-    "ORLIX_PUBLISH_VERSION, ORLIX_PUBLISH_BASE=1, ORLIX_PUBLISH_INSTALL_DIR, ORLIX_PUBLISH_JSON=1).\n"
+    "ORLIX_PUBLISH_VERSION, ORLIX_PUBLISH_BASE=1, ORLIX_PUBLISH_INSTALL_DIR, ORLIX_PUBLISH_JSON=1,\n"
+    "ORLIX_PUBLISH_CHANNEL, ORLIX_PUBLISH_TO, ORLIX_PUBLISH_AS, ORLIX_PUBLISH_OLDER_THAN, ORLIX_PUBLISH_DRY_RUN=1,\n"
+    "ORLIX_PUBLISH_LAST, ORLIX_PUBLISH_PREFIX).\n"
     "Exit status: 0 done, 1 failure, 2 usage error, 3 refused (the push would harm players).\n";
 
 }  // namespace orlix::publish

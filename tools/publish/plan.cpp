@@ -24,9 +24,11 @@ bool is_published(const updater::VersionHistory& history, std::string_view versi
 
 // The published versions the new one must sort after: every version the
 // catalogue names.
-std::optional<std::string> order_refusal(const updater::VersionHistory& history, const std::string& version) {
+std::optional<std::string> order_refusal(const updater::VersionHistory& history,
+                                         const std::vector<updater::VersionEntry>& withdrawn, const std::string& version) {
     std::vector<std::string> named{history.latest_version, history.current_base};
     for (const auto& entry : history.versions) named.push_back(entry.version);
+    for (const auto& entry : withdrawn) named.push_back(entry.version);
     for (const std::string& published : named) {
         if (published.empty() || updater::version_sorts_before(published, version)) continue;
         return "The version \"" + version + "\" does not sort after the published version \"" + published +
@@ -97,7 +99,7 @@ PushPlan plan_push(const std::string& version, BaseRequest base, const FileList&
         return plan;
     }
     if (plan.refusals.empty() && store.history) {
-        if (auto refused = order_refusal(history, version)) plan.refusals.push_back(*refused);
+        if (auto refused = order_refusal(history, store.withdrawn, version)) plan.refusals.push_back(*refused);
     }
 
     const bool first_push = !store.history;
@@ -118,6 +120,17 @@ PushPlan plan_push(const std::string& version, BaseRequest base, const FileList&
     if (plan.kind == ArchiveKind::Patch) {
         std::merge(plan.diff.added.begin(), plan.diff.added.end(), plan.diff.changed.begin(), plan.diff.changed.end(),
                    std::back_inserter(plan.packed_paths));
+        // Players left on a withdrawn version get the same archive through a
+        // step of their own: it holds what differs from their files too.
+        std::set<std::string> packed(plan.packed_paths.begin(), plan.packed_paths.end());
+        for (const auto& [held, held_files] : store.stranded_withdrawn) {
+            const Diff from_held = diff_file_lists(held_files, files);
+            packed.insert(from_held.added.begin(), from_held.added.end());
+            packed.insert(from_held.changed.begin(), from_held.changed.end());
+            plan.notes.push_back("Players on the withdrawn version \"" + held + "\" get \"" + version +
+                                 "\" too: the patch also holds the files that differ from theirs.");
+        }
+        plan.packed_paths.assign(packed.begin(), packed.end());
     } else {
         for (const FileRecord& record : files) plan.packed_paths.push_back(record.path);
     }
@@ -132,6 +145,17 @@ PushPlan plan_push(const std::string& version, BaseRequest base, const FileList&
     if (!catalogue) {
         plan.refusals.push_back(catalogue.error());
         return plan;
+    }
+    if (plan.kind == ArchiveKind::Patch && !store.stranded_withdrawn.empty()) {
+        auto document = parse_json(*catalogue);
+        if (!document) {
+            plan.refusals.push_back("The store's catalogue cannot be read: " + document.error());
+            return plan;
+        }
+        for (const auto& [held, held_files] : store.stranded_withdrawn) {
+            (*document)["versions"].push_back({{"version", version}, {"type", "patch"}, {"previousVersion", held}});
+        }
+        catalogue = document->dump(2) + "\n";
     }
     auto parsed = updater::parse_version_history(*catalogue);
     if (!parsed) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct PublishedState {
     std::optional<updater::VersionHistory> history;
     std::optional<FileList> latest_files;  // the side file of latestVersion, when there is one
     std::optional<FileList> same_version_files;  // the side file of the pushed version, when published
+    // Versions taken out by withdraw (the catalogue's "withdrawn" steps), and
+    // the side files of those whose players nothing moves on: a patch reaches
+    // them too.
+    std::vector<updater::VersionEntry> withdrawn;
+    std::vector<std::pair<std::string, FileList>> stranded_withdrawn;
 };
 
 enum class Republish { No, Identical, Differs };

@@ -1,12 +1,13 @@
 #include "tools/publish/proof.hpp"
 
-#include <set>
+#include <algorithm>
 
 #include "commands/updater/install_archive.hpp"
 #include "commands/updater/installed_version.hpp"
 #include "platform/dir_handle.hpp"
 #include "platform/directories.hpp"
 #include "platform/files.hpp"
+#include "tools/publish/catalogue_views.hpp"
 #include "tools/publish/installation_check.hpp"
 
 namespace orlix::publish {
@@ -27,16 +28,6 @@ std::string archives_label(const std::vector<PlanItem>& items) {
 
 Failure proof_failure(const std::string& held, const std::vector<PlanItem>& items, const std::string& why) {
     return fail("The proof failed for " + held_label(held) + " (" + archives_label(items) + "): " + why);
-}
-
-bool same_items(std::vector<PlanItem>::const_iterator a, std::vector<PlanItem>::const_iterator a_end,
-                const std::vector<PlanItem>& b) {
-    if (static_cast<std::size_t>(a_end - a) != b.size()) return false;
-    for (const PlanItem& item : b) {
-        if (a->url != item.url || a->version != item.version) return false;
-        ++a;
-    }
-    return true;
 }
 
 class Prover {
@@ -92,32 +83,11 @@ public:
         return Ok{};
     }
 
-    // The steps that made `version` for its players: its base, then the
-    // patches after it, following previousVersion back. None when the
-    // catalogue does not say.
     std::optional<std::vector<PlanItem>> steps_to(const std::string& version) const {
-        std::vector<PlanItem> reversed;
-        std::set<std::string> seen;
-        std::string current = version;
-        while (seen.insert(current).second) {
-            const updater::VersionEntry* entry = first_entry_for(current);
-            if (!entry) return std::nullopt;
-            const auto kind = entry->type == "base" ? updater::ArchiveKind::Base : updater::ArchiveKind::Patch;
-            reversed.push_back({updater::archive_url("", entry->version, kind).substr(1), entry->version});
-            if (kind == updater::ArchiveKind::Base) return std::vector<PlanItem>(reversed.rbegin(), reversed.rend());
-            current = entry->previous_version;
-        }
-        return std::nullopt;
+        return install_steps(version, m_input.history, m_input.earlier_steps);
     }
 
 private:
-    const updater::VersionEntry* first_entry_for(const std::string& version) const {
-        for (const auto& entry : m_input.history.versions) {
-            if (entry.version == version) return &entry;
-        }
-        return nullptr;
-    }
-
     const ProofInput& m_input;
     const CommandContext& m_context;
     unsigned m_trees = 0;
@@ -138,17 +108,19 @@ Status prove_catalogue(const ProofInput& input, const CommandContext& context, c
         report({"", true});
     }
 
-    for (const std::string& held : held_versions(input.history)) {
+    std::vector<std::string> held_list = held_versions(input.history);
+    for (const std::string& also : input.also_held) {
+        if (also != input.version && std::find(held_list.begin(), held_list.end(), also) == held_list.end()) {
+            held_list.push_back(also);
+        }
+    }
+    for (const std::string& held : held_list) {
         if (held.empty()) continue;
         const PlayerPath path = player_path(held, input.history);
         if (!path.reaches_latest) return proof_failure(held, path.items, "the path does not reach \"" + input.version + "\"");
         // The fresh tree passed through `held` and went on the same way, or
         // the update starts over from the same base.
-        bool covered = same_items(fresh.items.begin(), fresh.items.end(), path.items);
-        for (std::size_t i = 0; !covered && i < fresh.items.size(); ++i) {
-            covered = fresh.items[i].version == held && same_items(fresh.items.begin() + i + 1, fresh.items.end(), path.items);
-        }
-        if (covered) {
+        if (fresh_tree_covers(fresh, path)) {
             report({held, false});
             continue;
         }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "commands/command_context.hpp"
 #include "base/result.hpp"
@@ -23,6 +24,11 @@ struct ProofInput {
     std::function<Result<std::filesystem::path>(const std::string& name)> archive_file;
     std::filesystem::path scratch;  // emptied and reused for the trees
     unsigned threads = 0;
+    // Versions players may hold that the catalogue names in no step (withdrawn
+    // ones, or the live ones a promoted channel replaces), and the steps that
+    // made them.
+    std::vector<std::string> also_held;
+    std::vector<updater::VersionEntry> earlier_steps;
 };
 
 struct ProvenPath {

@@ -10,6 +10,9 @@
 #include "base/sha256.hpp"
 #include "platform/exclusive_file.hpp"
 #include "tools/publish/build_scan.hpp"
+#include "tools/publish/catalogue_views.hpp"
+#include "tools/publish/channel_store.hpp"
+#include "tools/publish/store_commands.hpp"
 #include "tools/publish/name_rule.hpp"
 #include "tools/publish/proof.hpp"
 #include "tools/publish/store_lock.hpp"
@@ -77,6 +80,13 @@ std::variant<Prepared, Exit> prepare(const PublishRequest& request, const Writab
             return failed(reporter, "The store's catalogue is not one the launcher reads (" + history.error() + "); fix it first.");
         }
         prepared.state.history = std::move(*history);
+        prepared.state.withdrawn = withdrawn_steps(*prepared.state.catalogue_text);
+        for (const auto& step : prepared.state.withdrawn) {
+            if (step.version == request.version || player_path(step.version, *prepared.state.history).reaches_latest) continue;
+            auto held_files = read_file_list(store, step.version);
+            if (!held_files) return failed(reporter, held_files.error());
+            if (*held_files) prepared.state.stranded_withdrawn.emplace_back(step.version, std::move(**held_files));
+        }
         auto latest = read_file_list(store, prepared.state.history->latest_version);
         if (!latest) return failed(reporter, latest.error());
         prepared.state.latest_files = std::move(*latest);
@@ -144,9 +154,10 @@ Result<std::vector<zip::ArchivedEntry>> pack(const Prepared& prepared, const fs:
 
 // Each archive's size, the new one's included, for the bytes per path.
 std::map<std::string, std::uint64_t> archive_sizes(const WritableStore& store, const PushPlan& plan,
+                                                   const std::vector<updater::VersionEntry>& withdrawn,
                                                    std::uint64_t new_archive_bytes) {
     std::map<std::string, std::uint64_t> sizes;
-    for (const auto& held : held_versions(plan.new_history)) {
+    for (const auto& held : versions_players_hold(plan.new_history, withdrawn)) {
         for (const auto& item : player_path(held, plan.new_history).items) {
             if (sizes.count(item.url)) continue;
             if (item.url == plan.archive_name) {
@@ -166,9 +177,10 @@ void report_archive(Reporter& reporter, const PushPlan& plan, std::uint64_t byte
                   "Archive: " + plan.archive_name + ", " + std::to_string(entries) + " entries, " + byte_text(bytes));
 }
 
-void report_paths(Reporter& reporter, const WritableStore& store, const PushPlan& plan, std::uint64_t new_archive_bytes) {
-    const auto sizes = archive_sizes(store, plan, new_archive_bytes);
-    for (const std::string& held : held_versions(plan.new_history)) {
+void report_paths(Reporter& reporter, const WritableStore& store, const PublishedState& state, const PushPlan& plan,
+                  std::uint64_t new_archive_bytes) {
+    const auto sizes = archive_sizes(store, plan, state.withdrawn, new_archive_bytes);
+    for (const std::string& held : versions_players_hold(plan.new_history, state.withdrawn)) {
         const PlayerPath path = player_path(held, plan.new_history);
         Json archives = Json::array();
         std::string text = held.empty() ? std::string("Fresh installation:") : "From " + held + ":";
@@ -182,6 +194,10 @@ void report_paths(Reporter& reporter, const WritableStore& store, const PushPlan
         reporter.step({{"step", "path"}, {"from", held}, {"archives", archives}, {"bytes", total},
                        {"reaches", path.reaches_latest}},
                       text);
+        if (!path.reaches_latest && !held.empty()) {
+            const std::string advice = stranded_advice(held, plan.new_history.latest_version);
+            reporter.step({{"step", "stranded"}, {"from", held}, {"text", advice}}, "Stranded: " + advice);
+        }
     }
 }
 
@@ -242,7 +258,7 @@ Exit run_plan(const PublishRequest& request, const WritableStore& store, Reporte
     fs::remove(temp, error);
     if (!entries) return failed(reporter, entries.error());
     report_archive(reporter, prepared.plan, bytes, entries->size());
-    report_paths(reporter, store, prepared.plan, bytes);
+    report_paths(reporter, store, prepared.state, prepared.plan, bytes);
     return finish(reporter, Exit::Done, "ok", "Plan only: nothing was written.");
 }
 
@@ -264,14 +280,18 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
     if (!entries) return failed(reporter, entries.error());
     const std::uint64_t archive_bytes = file_size_or_zero(archive);
     report_archive(reporter, plan, archive_bytes, entries->size());
-    report_paths(reporter, store, plan, archive_bytes);
+    report_paths(reporter, store, prepared.state, plan, archive_bytes);
 
-    const ProofInput proof{plan.new_history, prepared.files, request.version,
+    ProofInput proof{plan.new_history, prepared.files, request.version,
                            [&](const std::string& name) -> Result<fs::path> {
                                if (name == plan.archive_name) return archive;
                                return store.local_archive(name);
                            },
-                           *scratch, threads};
+                           *scratch, threads, {}, prepared.state.withdrawn};
+    // Players on a withdrawn version that the new catalogue moves on are proven too.
+    for (const auto& step : prepared.state.withdrawn) {
+        if (player_path(step.version, plan.new_history).reaches_latest) proof.also_held.push_back(step.version);
+    }
     auto proven = prove_catalogue(proof, context, [&](const ProvenPath& path) {
         reporter.step({{"step", "proof"}, {"from", path.held}, {"walked", path.own_tree}},
                       std::string("Proven: ") + (path.held.empty() ? "fresh installation" : "from " + path.held) +
@@ -327,6 +347,10 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
                    {"latestVersion", plan.new_history.latest_version}, {"currentBase", plan.new_history.current_base}},
                   "Published " + std::string(catalogue_name) + ": latestVersion " + plan.new_history.latest_version +
                       ", currentBase " + plan.new_history.current_base);
+    if (dynamic_cast<const ChannelStore*>(&store)) {
+        return finish(reporter, Exit::Done, "ok",
+                      "Version \"" + request.version + "\" is published in " + store.describe() + "; players do not see it.");
+    }
     return finish(reporter, Exit::Done, "ok", "Version \"" + request.version + "\" is live.");
 }
 

@@ -54,8 +54,7 @@ public:
     std::string lock_location() const override;
 
     // A server-side copy of `from` to `to`, never over an existing object.
-    // joins WritableStore with promote
-    Result<platform::Created> copy_new(std::string_view from, std::string_view to) const;
+    Result<platform::Created> copy_new(std::string_view from, std::string_view to) const override;
 
     // The object holding the step of `name` to `revision`.
     static std::string revision_name(std::string_view name, std::uint64_t revision);

@@ -61,6 +61,25 @@ public:
 
     std::string describe() const override { return m_url; }
 
+    Result<std::optional<std::uint64_t>> size_of(std::string_view name) const override {
+        net::Request request;
+        request.url = m_url + "/" + percent_encoded(name);
+        std::optional<std::uint64_t> size;
+        long status = 0;
+        net::StreamHandlers handlers;
+        handlers.on_head = [&](const net::ResponseHead& head) {
+            status = head.status;
+            size = head.content_length;
+            return net::Flow::Stop;
+        };
+        handlers.on_chunk = [](std::span<const std::uint8_t>) { return net::Flow::Stop; };
+        auto head = net::stream(request, m_options, handlers);
+        if (!head.ok()) return fail(head.error().text);
+        if (status == 404 || status == 410) return std::optional<std::uint64_t>();
+        if (status != 200 || !size) return fail("The store answered " + std::to_string(status) + " without a size for " + request.url + ".");
+        return size;
+    }
+
 private:
     std::string m_url;
     net::ClientOptions m_options;
@@ -89,6 +108,14 @@ bool same_content(const fs::path& a, const fs::path& b) {
 
 std::string file_changed_text(std::string_view name) {
     return "The store's " + std::string(name) + " changed while the upload ran; nothing was replaced. Upload again.";
+}
+
+Result<std::optional<std::vector<std::string>>> StoreReader::list_names(std::string_view) const {
+    return std::optional<std::vector<std::string>>();
+}
+
+Status WritableStore::remove_file(std::string_view name) const {
+    return fail("The store " + describe() + " cannot delete " + std::string(name) + " yet.");
 }
 
 fs::path DirectoryStore::path_of(std::string_view name) const { return m_root / utf8_path(name); }
@@ -162,19 +189,65 @@ Status DirectoryStore::replace_small(std::string_view name, const std::optional<
     const fs::path target = path_of(name);
     if (expected) return platform::replace_file_atomically(target, bytes_of(text));
     // No such file yet: made beside and given its name only if still nobody has.
-    const fs::path pending = path_of(std::string(scratch_name) + "/replacing");
+    const fs::path pending = path_of(std::string(scratch_name) + "/pending/" + std::string(name));
     if (auto made = platform::create_directories(pending.parent_path()); !made) return made;
     std::error_code ignored;
     fs::remove(pending, ignored);
     auto created = platform::create_file_exclusively(pending, bytes_of(text));
     if (!created) return created.failure();
     auto moved = publish_new(pending, name);
+    fs::remove(pending, ignored);
     if (!moved) return moved.failure();
-    if (*moved == platform::Created::AlreadyExists) {
-        fs::remove(pending, ignored);
-        return fail(file_changed_text(name));
-    }
+    if (*moved == platform::Created::AlreadyExists) return fail(file_changed_text(name));
     return Ok{};
+}
+
+Result<platform::Created> DirectoryStore::copy_new(std::string_view from, std::string_view to) const {
+    const fs::path source = path_of(from);
+    const fs::path target = path_of(to);
+    if (platform::path_kind(source, platform::FollowLinks::No) != platform::PathKind::File) {
+        return fail("The store has no file " + std::string(from) + " to copy.");
+    }
+    if (auto made = platform::create_directories(target.parent_path()); !made) return made.failure();
+    std::error_code error;
+    fs::create_hard_link(source, target, error);
+    if (!error) return platform::Created::Yes;
+    if (error == std::errc::file_exists) return platform::Created::AlreadyExists;
+    // A file system without links (or across devices): a copy, finished
+    // beside and given its name the way every new file is.
+    const fs::path pending = path_of(std::string(scratch_name) + "/copies/" + std::string(to));
+    if (auto made = platform::create_directories(pending.parent_path()); !made) return made.failure();
+    fs::remove(pending, error);
+    if (!fs::copy_file(source, pending, error)) return fail(error.message() + " (copying " + std::string(from) + ")");
+    auto moved = publish_new(pending, to);
+    fs::remove(pending, error);
+    return moved;
+}
+
+Status DirectoryStore::remove_file(std::string_view name) const {
+    std::error_code error;
+    fs::remove(path_of(name), error);
+    if (error && error != std::errc::no_such_file_or_directory) return fail(error.message() + " (" + std::string(name) + ")");
+    return Ok{};
+}
+
+Result<std::optional<std::vector<std::string>>> DirectoryStore::list_names(std::string_view prefix) const {
+    std::vector<std::string> names;
+    const fs::path top = prefix.empty() ? m_root : path_of(prefix);
+    if (platform::path_kind(top, platform::FollowLinks::No) != platform::PathKind::Directory) {
+        return std::optional<std::vector<std::string>>(std::move(names));
+    }
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(top, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file(error)) continue;
+        const auto relative = it->path().lexically_relative(m_root).generic_u8string();
+        std::string name(relative.begin(), relative.end());
+        if (name.rfind(scratch_name, 0) == 0) continue;
+        names.push_back(std::move(name));
+    }
+    if (error) return fail(error.message() + " (listing " + describe() + ")");
+    std::sort(names.begin(), names.end());
+    return std::optional<std::vector<std::string>>(std::move(names));
 }
 
 Result<platform::Created> DirectoryStore::create_lock(std::string_view record) const {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
 #include "base/settings.hpp"
@@ -32,12 +33,15 @@ public:
     // system's or the HTTP client's text.
     virtual Result<std::optional<std::string>> read_small(std::string_view name) const = 0;
     virtual std::string describe() const = 0;
+    // The file's size, or none when it is missing.
+    virtual Result<std::optional<std::uint64_t>> size_of(std::string_view name) const = 0;
+    // The names of the files below `prefix` (a folder name ending in "/", or
+    // "" for all), sorted; none when the store cannot list (an https:// one).
+    virtual Result<std::optional<std::vector<std::string>>> list_names(std::string_view prefix) const;
 };
 
 class WritableStore : public StoreReader {
 public:
-    // The file's size, or none when it is missing.
-    virtual Result<std::optional<std::uint64_t>> size_of(std::string_view name) const = 0;
     // A local file holding the archive, for the proof to install from.
     virtual Result<std::filesystem::path> local_archive(std::string_view name) const = 0;
     // A local directory for the push's temporary files, emptied first.
@@ -56,6 +60,13 @@ public:
     // update.json); fails with file_changed_text.
     virtual Status replace_small(std::string_view name, const std::optional<std::string>& expected,
                                  std::string_view text) const = 0;
+    // Gives the file `from` a second name `to` without rebuilding its bytes (a
+    // hard link, a copy where links are impossible, a copy on the server's
+    // side), never over an existing file: AlreadyExists leaves `to` as it was.
+    virtual Result<platform::Created> copy_new(std::string_view from, std::string_view to) const = 0;
+    // Deletes a file; one already gone is no failure. A store that does not
+    // override it refuses.
+    virtual Status remove_file(std::string_view name) const;
     // The lock file: made only when there is none. AlreadyExists leaves it.
     virtual Result<platform::Created> create_lock(std::string_view record) const = 0;
     virtual void remove_lock() const = 0;
@@ -82,6 +93,9 @@ public:
     Status replace_catalogue(const std::optional<std::string>& expected, std::string_view text) const override;
     Status replace_small(std::string_view name, const std::optional<std::string>& expected,
                          std::string_view text) const override;
+    Result<platform::Created> copy_new(std::string_view from, std::string_view to) const override;
+    Status remove_file(std::string_view name) const override;
+    Result<std::optional<std::vector<std::string>>> list_names(std::string_view prefix) const override;
     Result<platform::Created> create_lock(std::string_view record) const override;
     void remove_lock() const override;
     std::string lock_location() const override;
@@ -91,6 +105,9 @@ public:
 private:
     std::filesystem::path m_root;
 };
+
+// What a store cannot do, for the members other stores do not override.
+inline constexpr const char* cannot_list_text = "The store cannot list its files (an https:// address cannot).";
 
 // The store's read-only https:// address: side files and the catalogue are
 // fetched with the launcher's HTTP client (its CA file setting included).
