@@ -107,6 +107,9 @@ bool same_content(const fs::path& a, const fs::path& b) {
 }  // namespace
 
 std::string file_changed_text(std::string_view name) {
+    // A catalogue, the store's own or a channel's, changes under a push.
+    const std::string suffix = "/" + std::string(catalogue_name);
+    if (name == catalogue_name || (name.size() > suffix.size() && name.ends_with(suffix))) return catalogue_changed_text;
     return "The store's " + std::string(name) + " changed while the upload ran; nothing was replaced. Upload again.";
 }
 

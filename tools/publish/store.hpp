@@ -76,7 +76,8 @@ public:
 inline constexpr const char* catalogue_changed_text =
     "The store's catalogue changed while the push ran; nothing was replaced. Push again.";
 
-// "The store's <name> changed while the upload ran; nothing was replaced. Upload again."
+// "The store's <name> changed while the upload ran; nothing was replaced. Upload again.",
+// or catalogue_changed_text for a catalogue (the store's or a channel's).
 std::string file_changed_text(std::string_view name);
 
 class DirectoryStore final : public WritableStore {
