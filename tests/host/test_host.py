@@ -636,7 +636,9 @@ class TrustForLocalServices(unittest.TestCase):
             document.body.appendChild(f);
             setTimeout(() => fetch(service + '/api/news').then((r) => done(r.status), (e) => done(String(e))), 1500);""")
         self.assertEqual(shown, 200)
-        self.assertEqual(self.service.paths, ["/api/news"], "the frame reached the service")
+        # The test page's own load report (GET /page-loaded) is no frame.
+        requests = [path for path in self.service.paths if not path.startswith("/page-loaded")]
+        self.assertEqual(requests, ["/api/news"], "the frame reached the service")
 
 
 if __name__ == "__main__":
