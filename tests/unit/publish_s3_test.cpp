@@ -1,6 +1,6 @@
 // The S3 store's pure pieces: MD5 and base64 for Content-MD5, the signed
-// query's form, the XML it reads, the store's address and settings, and the
-// upload command's options.
+// query's form, the XML it reads, listings page by page, the store's address
+// and settings, and the upload command's options.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "tools/publish/options.hpp"
 #include "tools/publish/s3_client.hpp"
 #include "tools/publish/s3_config.hpp"
+#include "tools/publish/s3_store.hpp"
 
 namespace orlix::publish {
 namespace {
@@ -65,6 +66,148 @@ TEST(PublishS3, QueryIsSortedAndEncodedAsSignedAndXmlIsRead) {
     EXPECT_EQ(xml_values(listing, "UploadId"), (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(xml_values(listing, "ETag").empty());
     EXPECT_EQ(xml_values("<ETag>&quot;abc&quot;</ETag>", "ETag"), std::vector<std::string>{"\"abc\""});
+}
+
+// A ListObjectsV2 page as servers write it, around `contents`.
+std::string list_page(const std::string& contents, const std::string& tail, const std::string& encoding = "url") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"
+           "<Name>games</Name><Prefix>live%2F</Prefix><MaxKeys>1000</MaxKeys>" +
+           (encoding.empty() ? std::string() : "<EncodingType>" + encoding + "</EncodingType>") + tail + contents +
+           "</ListBucketResult>";
+}
+
+std::string contents_of(const std::vector<std::string>& keys) {
+    std::string xml;
+    for (const auto& key : keys) {
+        xml += "<Contents><Key>" + key + "</Key><LastModified>2026-12-17T13:47:15.000Z</LastModified>"
+               "<ETag>&quot;0cc175b9c0f1b6a831c399e269772661&quot;</ETag><Size>1</Size><StorageClass>STANDARD</StorageClass></Contents>";
+    }
+    return xml;
+}
+
+const std::string last_page_tail = "<IsTruncated>false</IsTruncated>";
+
+TEST(PublishS3, ListPagesGiveWholeKeysPlainOrUrlEncoded) {
+    struct Case {
+        const char* name;
+        std::string xml;
+        std::vector<std::string> keys;
+        std::optional<std::string> next_token;
+    };
+    const Case cases[] = {
+        {"an empty folder", list_page("", "<KeyCount>0</KeyCount>" + last_page_tail), {}, std::nullopt},
+        {"url-encoded: a space as + or %20, a + as %2B, UTF-8 and % itself",
+         list_page(contents_of({"live/windows/old+1%2B1.zip", "live/files/a%20b.txt", "live/%C3%A9t%C3%A9/100%25.txt"}),
+                   last_page_tail),
+         {"live/windows/old 1+1.zip", "live/files/a b.txt", "live/été/100%.txt"},
+         std::nullopt},
+        {"a server that ignored encoding-type: keys as they are, XML entities decoded",
+         list_page(contents_of({"live/windows/old 1+1.zip", "live/files/a&amp;b%20.txt"}), last_page_tail, ""),
+         {"live/windows/old 1+1.zip", "live/files/a&b%20.txt"},
+         std::nullopt},
+        {"a truncated page and its token (opaque, never url-decoded)",
+         list_page(contents_of({"live/a", "live/b"}),
+                   "<IsTruncated>true</IsTruncated><NextContinuationToken>1+Ab/c%3D=</NextContinuationToken>"),
+         {"live/a", "live/b"},
+         "1+Ab/c%3D="},
+        {"the last page's token, if any, is not followed",
+         list_page(contents_of({"live/c"}), last_page_tail + "<NextContinuationToken>x</NextContinuationToken>"),
+         {"live/c"},
+         std::nullopt},
+        {"common prefixes are no keys",
+         list_page(contents_of({"live/a"}) + "<CommonPrefixes><Prefix>live/channels/</Prefix></CommonPrefixes>", last_page_tail),
+         {"live/a"},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto page = parse_list_page(c.xml);
+        ASSERT_TRUE(page.ok()) << c.name << ": " << page.error();
+        EXPECT_EQ(page->keys, c.keys) << c.name;
+        EXPECT_EQ(page->next_token, c.next_token) << c.name;
+    }
+}
+
+TEST(PublishS3, ListPagesThatCannotBeFollowedAreRefused) {
+    const std::pair<std::string, std::string> cases[] = {
+        {list_page(contents_of({"live/a"}), "<IsTruncated>true</IsTruncated>"), "names no NextContinuationToken"},
+        {list_page(contents_of({"live/a"}), "<IsTruncated>true</IsTruncated><NextContinuationToken></NextContinuationToken>"),
+         "names no NextContinuationToken"},
+        {list_page(contents_of({"live/a%2"}), last_page_tail), "the key \"live/a%2\" is not url-encoded properly"},
+        {list_page(contents_of({"live/a%G0b"}), last_page_tail), "is not url-encoded properly"},
+        {"<html><body>Welcome</body></html>", "no ListObjectsV2 page"},
+        {"", "no ListObjectsV2 page"},
+    };
+    for (const auto& [xml, text] : cases) {
+        auto page = parse_list_page(xml);
+        ASSERT_FALSE(page.ok()) << xml;
+        EXPECT_NE(page.error().find(text), std::string::npos) << page.error();
+    }
+}
+
+TEST(PublishS3, EveryPageOfAListingIsFollowedByItsToken) {
+    const std::string address = "s3://games/live/";
+    // Pages by the token that asks for them ("" for the first).
+    const auto pages_of = [](std::map<std::string, std::string> pages, std::vector<std::string>& asked) {
+        return [pages = std::move(pages), &asked](const std::optional<std::string>& token) -> Result<std::string> {
+            asked.push_back(token.value_or(""));
+            const auto it = pages.find(token.value_or(""));
+            if (it == pages.end()) return fail("asked for a page nobody named");
+            return it->second;
+        };
+    };
+    const auto truncated = [](const std::string& token) {
+        return "<IsTruncated>true</IsTruncated><NextContinuationToken>" + token + "</NextContinuationToken>";
+    };
+
+    std::vector<std::string> asked;
+    auto keys = list_every_key(pages_of({{"", list_page(contents_of({"live/a", "live/b"}), truncated("t1"))},
+                                         {"t1", list_page(contents_of({"live/c+d"}), truncated("t2"))},
+                                         {"t2", list_page("", last_page_tail)}},
+                                        asked),
+                               address);
+    ASSERT_TRUE(keys.ok()) << keys.error();
+    EXPECT_EQ(*keys, (std::vector<std::string>{"live/a", "live/b", "live/c d"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"", "t1", "t2"}));
+
+    asked.clear();
+    auto empty = list_every_key(pages_of({{"", list_page("", last_page_tail)}}, asked), address);
+    ASSERT_TRUE(empty.ok()) << empty.error();
+    EXPECT_TRUE(empty->empty());
+
+    // A server handing out a token again would have the listing go round forever.
+    asked.clear();
+    auto circling = list_every_key(pages_of({{"", list_page(contents_of({"live/a"}), truncated("t1"))},
+                                             {"t1", list_page(contents_of({"live/b"}), truncated("t2"))},
+                                             {"t2", list_page(contents_of({"live/c"}), truncated("t1"))}},
+                                            asked),
+                                   address);
+    ASSERT_FALSE(circling.ok());
+    EXPECT_EQ(circling.error(), "The listing of s3://games/live/ cannot be read: a page names the token of an earlier page again.");
+    EXPECT_EQ(asked.size(), 3u);
+
+    asked.clear();
+    auto broken = list_every_key(pages_of({{"", list_page(contents_of({"live/a"}), "<IsTruncated>true</IsTruncated>")}}, asked),
+                                 address);
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error(), "The listing of s3://games/live/ cannot be read: a truncated page names no NextContinuationToken.");
+
+    // The fetch's own failure (the store's answer, the transport) as it is.
+    asked.clear();
+    auto cut = list_every_key(pages_of({{"", list_page(contents_of({"live/a"}), truncated("t1"))}}, asked), address);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error(), "asked for a page nobody named");
+}
+
+TEST(PublishS3, StoreNamesAreTheKeysBelowItsPrefixWithoutBookkeeping) {
+    const std::vector<std::string> keys = {
+        "live/windows/1.0.0.base.zip", "live/version-history.json", "live/channels/beta/version-history.json",
+        "live/.revisions/version-history.json/2", "live/.uploads/0123abcd", "live/files/", "live/", "livex/windows/2.zip",
+        "other/windows/3.zip", "live/publish.lock", "live/windows/old 1+1.zip"};
+    EXPECT_EQ(S3Store::store_names(keys, "live"),
+              (std::vector<std::string>{"channels/beta/version-history.json", "publish.lock", "version-history.json",
+                                        "windows/1.0.0.base.zip", "windows/old 1+1.zip"}));
+    EXPECT_EQ(S3Store::store_names({"a/b", ".revisions/x/1", "c", "d/"}, ""), (std::vector<std::string>{"a/b", "c"}));
+    EXPECT_TRUE(S3Store::store_names({}, "live").empty());
 }
 
 struct Environment {

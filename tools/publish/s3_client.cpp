@@ -1,6 +1,8 @@
 #include "tools/publish/s3_client.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 
 #include "base/sha256.hpp"
 #include "tools/publish/store.hpp"
@@ -36,6 +38,35 @@ std::string decoded_entities(std::string_view text) {
             }
         }
         if (!known) out.push_back('&');
+    }
+    return out;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A key as a listing with EncodingType url gives it: "%XX" is a byte and, as
+// some servers write a space, "+" is one (their "+" itself comes as "%2B").
+std::optional<std::string> url_decoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out.push_back(' ');
+            continue;
+        }
+        if (text[i] != '%') {
+            out.push_back(text[i]);
+            continue;
+        }
+        const int high = i + 2 < text.size() ? hex_value(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? hex_value(text[i + 2]) : -1;
+        if (high < 0 || low < 0) return std::nullopt;
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
     }
     return out;
 }
@@ -104,6 +135,50 @@ std::vector<std::string> xml_values(std::string_view xml, std::string_view tag) 
     auto values = xml_elements(xml, tag);
     for (auto& value : values) value = decoded_entities(value);
     return values;
+}
+
+Result<S3ListPage> parse_list_page(std::string_view xml) {
+    const auto truncated = xml_values(xml, "IsTruncated");
+    if (truncated.empty()) return fail("an answer that is no ListObjectsV2 page");
+    const auto encoding = xml_values(xml, "EncodingType");
+    const bool url_encoded = !encoding.empty() && encoding.front() == "url";
+    S3ListPage page;
+    for (const std::string& contents : xml_elements(xml, "Contents")) {
+        const auto keys = xml_values(contents, "Key");
+        if (keys.empty()) continue;
+        if (!url_encoded) {
+            page.keys.push_back(keys.front());
+            continue;
+        }
+        auto key = url_decoded(keys.front());
+        if (!key) return fail("the key \"" + keys.front() + "\" is not url-encoded properly");
+        page.keys.push_back(std::move(*key));
+    }
+    if (truncated.front() != "true") return page;
+    const auto tokens = xml_values(xml, "NextContinuationToken");
+    if (tokens.empty() || tokens.front().empty()) return fail("a truncated page names no NextContinuationToken");
+    page.next_token = tokens.front();
+    return page;
+}
+
+Result<std::vector<std::string>> list_every_key(const S3PageFetch& fetch, std::string_view address) {
+    const auto broken = [&](const std::string& why) {
+        return fail("The listing of " + std::string(address) + " cannot be read: " + why + ".");
+    };
+    std::vector<std::string> keys;
+    std::set<std::string> tokens_seen;
+    std::optional<std::string> token;
+    for (;;) {
+        auto xml = fetch(token);
+        if (!xml) return xml.failure();
+        auto page = parse_list_page(*xml);
+        if (!page) return broken(page.error());
+        keys.insert(keys.end(), std::make_move_iterator(page->keys.begin()), std::make_move_iterator(page->keys.end()));
+        if (!page->next_token) return keys;
+        // A server that hands out a token again would have this loop forever.
+        if (!tokens_seen.insert(*page->next_token).second) return broken("a page names the token of an earlier page again");
+        token = std::move(page->next_token);
+    }
 }
 
 S3Client::S3Client(S3Config config, net::ClientOptions options) : m_config(std::move(config)), m_options(std::move(options)) {

@@ -68,6 +68,23 @@ std::vector<std::string> xml_values(std::string_view xml, std::string_view tag);
 // The texts of every <tag>…</tag> element, whole.
 std::vector<std::string> xml_elements(std::string_view xml, std::string_view tag);
 
+// One page of a ListObjectsV2 answer.
+struct S3ListPage {
+    std::vector<std::string> keys;          // whole keys, url-decoded where the page says EncodingType url
+    std::optional<std::string> next_token;  // the next page's token while IsTruncated is true
+};
+
+// Fails with why the page cannot be followed (no listing at all, a truncated
+// page without NextContinuationToken, a key whose url-encoding is broken).
+Result<S3ListPage> parse_list_page(std::string_view xml);
+
+// Gets one page's XML: the first for no token, else the page of the token.
+using S3PageFetch = std::function<Result<std::string>(const std::optional<std::string>& token)>;
+
+// Every key of a listing, page after page, until one is not truncated.
+// Fails with fetch's text, or "The listing of <address> cannot be read: <why>."
+Result<std::vector<std::string>> list_every_key(const S3PageFetch& fetch, std::string_view address);
+
 // Path or query text as S3 signs it: unreserved characters as they are,
 // everything else %XX; "/" kept when `keep_slash`.
 std::string s3_encoded(std::string_view text, bool keep_slash);

@@ -1,5 +1,6 @@
 #include "tools/publish/s3_store.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -310,6 +311,49 @@ Result<platform::Created> S3Store::copy_new(std::string_view from, std::string_v
     // A copy can fail after its 200 has been sent: the error is then the body.
     if (reply->status != 200 || !xml_values(reply->body, "Code").empty()) return fail(m_client.answer_text(*reply, "PUT", to));
     return platform::Created::Yes;
+}
+
+Status S3Store::remove_file(std::string_view name) const {
+    auto reply = m_client.send(Method::Delete, name, "", {});
+    if (!reply) return reply.failure();
+    // Gone either way: a prune run again after a crash deletes twice.
+    if (reply->status == 204 || reply->status == 200 || reply->status == 404) return Ok{};
+    return fail(m_client.answer_text(*reply, "DELETE", name));
+}
+
+Result<std::optional<std::vector<std::string>>> S3Store::list_names(std::string_view prefix) const {
+    // A folder, as for a directory store: "windows" does not reach "windows-old/".
+    std::string folder(prefix);
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    const std::string key_prefix = m_client.key_of(folder);
+    const auto fetch = [&](const std::optional<std::string>& token) -> Result<std::string> {
+        std::vector<std::pair<std::string, std::string>> query{{"list-type", "2"}, {"encoding-type", "url"}, {"max-keys", "1000"}};
+        if (!key_prefix.empty()) query.emplace_back("prefix", key_prefix);
+        if (token) query.emplace_back("continuation-token", *token);
+        auto reply = m_client.send_to_bucket(Method::Get, s3_query(std::move(query)));
+        if (!reply) return reply.failure();
+        if (reply->status != 200) return fail(m_client.answer_text(*reply, "GET (ListObjectsV2)", folder));
+        return std::move(reply->body);
+    };
+    auto keys = list_every_key(fetch, m_client.address_of(folder));
+    if (!keys) return keys.failure();
+    return std::optional<std::vector<std::string>>(store_names(std::move(*keys), m_client.config().prefix));
+}
+
+std::vector<std::string> S3Store::store_names(std::vector<std::string> keys, std::string_view root) {
+    const std::string below = root.empty() ? std::string() : std::string(root) + "/";
+    const auto is_own_bookkeeping = [](std::string_view name) {
+        return name.starts_with(".revisions/") || name.starts_with(".uploads/");
+    };
+    std::vector<std::string> names;
+    for (std::string& key : keys) {
+        if (!key.starts_with(below)) continue;
+        std::string name = key.substr(below.size());
+        if (name.empty() || name.back() == '/' || is_own_bookkeeping(name)) continue;
+        names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 Result<std::unique_ptr<S3Store>> open_s3_store(std::string_view location, const EnvironmentLookup& environment,

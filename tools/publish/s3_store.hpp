@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/json.hpp"
 #include "tools/publish/s3_client.hpp"
@@ -55,6 +56,17 @@ public:
 
     // A server-side copy of `from` to `to`, never over an existing object.
     Result<platform::Created> copy_new(std::string_view from, std::string_view to) const override;
+    // DELETE; an object already gone (404) is no failure.
+    Status remove_file(std::string_view name) const override;
+    // ListObjectsV2 below the folder `prefix`, every page, keys url-encoded
+    // on the way so any name survives the XML.
+    Result<std::optional<std::vector<std::string>>> list_names(std::string_view prefix) const override;
+
+    // The store's names among a listing's keys: those below `root` ("" or
+    // "a/b", the store's prefix), without it; folder markers (keys ending in
+    // "/") and the store's own bookkeeping (.revisions/, .uploads/) are no
+    // files of the tree, as a directory store leaves out its scratch folder.
+    static std::vector<std::string> store_names(std::vector<std::string> keys, std::string_view root);
 
     // The object holding the step of `name` to `revision`.
     static std::string revision_name(std::string_view name, std::uint64_t revision);
