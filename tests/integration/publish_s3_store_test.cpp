@@ -1,0 +1,150 @@
+// The S3 store's listing and deletion against a real HTTPS server that
+// answers as object stores do: pages followed by their token, keys decoded,
+// the folder asked for, and DELETE's answers (gone is gone, anything else is
+// named). Ceph's radosgw runs the same in scripts/test-stages/74-publish-s3.sh.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+#include "net/client_options.hpp"
+#include "support/https_test_server.hpp"
+#include "tools/publish/s3_store.hpp"
+
+namespace orlix::publish {
+namespace {
+
+using test::HttpsTestServer;
+
+S3Config config_for(const HttpsTestServer& server) {
+    S3Config config;
+    config.endpoint = server.url();
+    config.bucket = "games";
+    config.prefix = "live";
+    config.access_key = "AK";
+    config.secret_key = "SK";
+    return config;
+}
+
+std::string contents_of(const std::vector<std::string>& keys) {
+    std::string xml;
+    for (const auto& key : keys) xml += "<Contents><Key>" + key + "</Key><Size>1</Size></Contents>";
+    return xml;
+}
+
+std::string page(const std::string& contents, const std::string& tail) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ListBucketResult><Name>games</Name><EncodingType>url</EncodingType>" +
+           tail + contents + "</ListBucketResult>";
+}
+
+const std::string access_denied =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Error><Code>AccessDenied</Code><Message>Access Denied</Message></Error>";
+
+// Each listing request's query, as the server decoded it.
+struct Listings {
+    std::mutex mutex;
+    std::vector<std::map<std::string, std::string>> queries;
+};
+
+HttpsTestServer object_store(Listings& listings) {
+    return HttpsTestServer([&listings](httplib::Server& server) {
+        server.Get("/games", [&listings](const httplib::Request& request, httplib::Response& response) {
+            std::map<std::string, std::string> query(request.params.begin(), request.params.end());
+            {
+                std::lock_guard lock(listings.mutex);
+                listings.queries.push_back(query);
+            }
+            const std::string prefix = query["prefix"];
+            if (prefix == "live/forbidden/") {
+                response.status = 403;
+                response.set_content(access_denied, "application/xml");
+                return;
+            }
+            if (prefix == "live/empty/") {
+                response.set_content(page("", "<KeyCount>0</KeyCount><IsTruncated>false</IsTruncated>"), "application/xml");
+                return;
+            }
+            // Two pages; the token holds what a query must encode.
+            const std::string token = "1/a+b=c&d";
+            if (!query.count("continuation-token")) {
+                response.set_content(page(contents_of({"live/windows/old+1%2B1.zip", "live/.revisions/version-history.json/2",
+                                                       "live/channels/beta/version-history.json"}),
+                                          "<IsTruncated>true</IsTruncated><NextContinuationToken>1/a+b=c&amp;d</NextContinuationToken>"),
+                                     "application/xml");
+                return;
+            }
+            if (query["continuation-token"] != token) {
+                response.status = 400;
+                response.set_content("<Error><Code>InvalidArgument</Code><Message>token</Message></Error>", "application/xml");
+                return;
+            }
+            response.set_content(page(contents_of({"live/files/", "live/windows/1.0.0.base.zip"}),
+                                      "<IsTruncated>false</IsTruncated>"),
+                                 "application/xml");
+        });
+        server.Delete(R"(/games/live/windows/(.+))", [](const httplib::Request& request, httplib::Response& response) {
+            const std::string name = request.matches[1];
+            if (name == "old 1+1.zip") {
+                response.status = 204;
+                return;
+            }
+            if (name == "locked.zip") {
+                response.status = 403;
+                response.set_content(access_denied, "application/xml");
+                return;
+            }
+            response.status = 404;
+            response.set_content("<Error><Code>NoSuchKey</Code></Error>", "application/xml");
+        });
+    });
+}
+
+TEST(PublishS3Store, ListsEveryPageBelowTheFolderAsStoreNames) {
+    Listings listings;
+    const auto server = object_store(listings);
+    const S3Store store(config_for(server), net::client_options(server.settings()));
+
+    auto names = store.list_names("");
+    ASSERT_TRUE(names.ok()) << names.error();
+    ASSERT_TRUE(names->has_value());
+    EXPECT_EQ(**names, (std::vector<std::string>{"channels/beta/version-history.json", "windows/1.0.0.base.zip",
+                                                  "windows/old 1+1.zip"}));
+    ASSERT_EQ(listings.queries.size(), 2u);
+    EXPECT_EQ(listings.queries[0]["list-type"], "2");
+    EXPECT_EQ(listings.queries[0]["encoding-type"], "url");
+    EXPECT_EQ(listings.queries[0]["prefix"], "live/");
+    EXPECT_EQ(listings.queries[1]["continuation-token"], "1/a+b=c&d");
+
+    // A folder without its "/" is still the folder.
+    listings.queries.clear();
+    auto empty = store.list_names("empty");
+    ASSERT_TRUE(empty.ok()) << empty.error();
+    ASSERT_TRUE(empty->has_value()) << "a missing folder lists as empty, as in a directory store";
+    EXPECT_TRUE((*empty)->empty());
+    EXPECT_EQ(listings.queries.at(0)["prefix"], "live/empty/");
+
+    auto refused = store.list_names("forbidden/");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(),
+              "The store answered 403 (AccessDenied: Access Denied) to GET (ListObjectsV2) s3://games/live/forbidden/.");
+}
+
+TEST(PublishS3Store, DeleteTakesAnObjectAlreadyGoneAsDoneAndNamesAnyOtherAnswer) {
+    Listings listings;
+    const auto server = object_store(listings);
+    const S3Store store(config_for(server), net::client_options(server.settings()));
+
+    EXPECT_TRUE(store.remove_file("windows/old 1+1.zip").ok());
+    auto again = store.remove_file("windows/gone.zip");
+    EXPECT_TRUE(again.ok()) << again.error();
+    auto refused = store.remove_file("windows/locked.zip");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "The store answered 403 (AccessDenied: Access Denied) to DELETE s3://games/live/windows/locked.zip.");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].method, "DELETE");
+}
+
+}  // namespace
+}  // namespace orlix::publish
