@@ -19,12 +19,18 @@
 #      endpoint, fresh in two runs, each step byte-identical to its build
 #      folder; orlix-publish verify passes against the s3:// store;
 #   6. orlix-publish upload puts files and, last, a manifest into the bucket:
-#      again (nothing new), then with a file changed (refused, exit 3).
+#      again (nothing new), then with a file changed (refused, exit 3);
+#   7. with radosgw answering five keys a listing page: a push to a channel,
+#      which status names; the channel dropped and an archive left under a
+#      name with a space and a "+": prune is refused under another's lock, its
+#      dry run (no lock) lists exactly those archives, two runs a second apart
+#      delete them, live archives and the catalogue untouched, verify passes.
 # Every daemon runs as a child of this script and is stopped by its pid.
 # Reuses the build of the earlier stages (orlix-publish, orlix-invoke).
 # Measured here (2 cores shared with other work): 26 to 28 s with the builds
-# up to date, of which the cluster 15 s; 189 s when it first had to rebuild
-# orlix-publish and orlix-invoke.
+# up to date before part 7, 36 to 40 s with it (part 7 itself 5 s) on a
+# busier machine, of which the cluster 15 s; 189 s when it first had to
+# rebuild orlix-publish and orlix-invoke.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
@@ -239,6 +245,73 @@ echo '{"version":"2.0.1"}' >"$release/update.json"
 echo "other signature" >"$release/orlix-setup.exe.minisig"
 check "upload with a changed signature is refused" status_is 3 "${upload[@]}"
 check "and the manifest left alone" sh -c "curl -sf '$rgw_url/games/launcher/update.json' | grep -q '2.0.0'"
+
+# --- 7. A channel, status and prune ---------------------------------------------
+echo "--- a channel, status and prune, with listings of five keys a page"
+section_started=$SECONDS
+paged_listing() {  # radosgw answers at most five keys a page from now on
+  ceph --admin-daemon "$ceph_dir/run/client.rgw.asok" config set rgw_max_listing_results 5 >/dev/null &&
+    signed -f -H "x-amz-content-sha256: $empty_sha" "$rgw_url/games?list-type=2&max-keys=1000&prefix=live%2F" |
+    grep -q '<IsTruncated>true</IsTruncated>'
+}
+check "radosgw lists five keys a page" paged_listing
+alpha_build="$work/alpha"
+cp -a "$case_dir" "$alpha_build"
+echo "a test level" >"$alpha_build/data/levels/level5.map"
+check "push 1.4.0 to a channel alpha" status_is 0 "$publish" push --store "$store" --build "$alpha_build" --version 1.4.0 --channel alpha
+check "status" status_is 0 "$publish" status --store "$store"
+check "names the channel" output_has "Channel alpha (s3://games/live (channel alpha)): latestVersion 1.4.0"   "2 catalogues, nobody stranded."
+# The studio drops the channel; an archive left by hand has a name a listing must encode.
+signed -f -o /dev/null -X DELETE -H "x-amz-content-sha256: $empty_sha" "$rgw_url/games/live/channels/alpha/version-history.json"
+printf 'left by hand' >"$work/odd.zip"
+check "an archive named \"windows/old 1+1.zip\"" signed -f -o /dev/null -T "$work/odd.zip" \
+  -H "x-amz-content-sha256: $(sha256sum "$work/odd.zip" | cut -c1-64)" "$rgw_url/games/live/windows/old%201%2B1.zip"
+unneeded=(channels/alpha/windows/1.0.0.base.zip channels/alpha/windows/1.1.0.patch.zip channels/alpha/windows/1.2.0.patch.zip
+          channels/alpha/windows/1.3.0.patch.zip channels/alpha/windows/1.4.0.patch.zip "windows/old 1+1.zip")
+live_state() {  # the live catalogue's bytes and each live archive's ETag and size
+  local name
+  curl -sf "$rgw_url/games/live/version-history.json" | sha256sum
+  for name in 1.0.0.base 1.1.0.patch 1.2.0.patch 1.3.0.patch; do
+    curl -sfI "$rgw_url/games/live/windows/$name.zip" | tr -d '\r' | grep -i -e '^etag:' -e '^content-length:' || echo "$name missing"
+  done
+}
+live_state >"$work/live-before.txt"
+
+printf 'pid 1\nhost elsewhere\n' >"$work/lock"
+check "a lock held by another push" signed -f -o /dev/null -T "$work/lock" \
+  -H "x-amz-content-sha256: $(sha256sum "$work/lock" | cut -c1-64)" "$rgw_url/games/live/publish.lock"
+check "prune is refused while the store is locked" status_is 1 "$publish" prune --store "$store" --older-than 0
+check "naming the lock" output_has "The store is locked by another push (pid 1, host elsewhere)"
+check "a dry run takes no lock" status_is 0 "$publish" prune --store "$store" --older-than 0 --dry-run --json
+signed -f -o /dev/null -X DELETE -H "x-amz-content-sha256: $empty_sha" "$rgw_url/games/live/publish.lock"
+check "and lists exactly the dropped channel's archives and the one left by hand" python3 - "$work/last.out" "${unneeded[@]}" <<'PY'
+import json, sys
+lines = [json.loads(line) for line in open(sys.argv[1])]
+listed = sorted(line["name"] for line in lines if line["step"] == "prune")
+if listed != sorted(sys.argv[2:]) or "nothing was changed" not in lines[-1]["text"]:
+    print(f"  listed {listed}, last line {lines[-1]}")
+    sys.exit(1)
+PY
+check "prune records them, within the grace period" status_is 0 "$publish" prune --store "$store" --older-than 0
+check "nothing removed yet" output_has "0 archive(s) removed, ${#unneeded[@]} wait for the grace period."
+sleep 1.1
+check "prune removes them once unneeded for longer than the grace period" status_is 0 "$publish" prune --store "$store" --older-than 0 --json
+check "all of them" output_has '"name":"windows/old 1+1.zip"' '"result":"removed"' "${#unneeded[@]} archive(s) removed, 0 wait for the grace period."
+all_gone() {
+  local name path code
+  for name in "${unneeded[@]}"; do
+    path=${name// /%20}
+    code=$(signed -o /dev/null -w '%{http_code}' -I -H "x-amz-content-sha256: $empty_sha" "$rgw_url/games/live/${path//+/%2B}")
+    [ "$code" = 404 ] || { echo "  $name: $code"; return 1; }
+  done
+}
+check "they are gone from the bucket" all_gone
+live_unchanged() { live_state | diff "$work/live-before.txt" -; }
+check "every live archive and the catalogue are untouched" live_unchanged
+check "prune again: nothing left to do" status_is 0 "$publish" prune --store "$store" --older-than 0
+check "the record is empty" output_has "0 archive(s) removed, 0 wait for the grace period."
+check "verify still passes" status_is 0 "$publish" verify --store "$store" --install-dir "$install"
+echo "channel, status and prune: $((SECONDS - section_started)) s"
 
 echo "radosgw stage: $((SECONDS - started)) s"
 exit "$failed"
