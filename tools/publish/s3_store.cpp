@@ -327,6 +327,7 @@ Result<std::optional<std::vector<std::string>>> S3Store::list_names(std::string_
     if (!folder.empty() && folder.back() != '/') folder += '/';
     const std::string key_prefix = m_client.key_of(folder);
     const auto fetch = [&](const std::optional<std::string>& token) -> Result<std::string> {
+        // max-keys stated: a server bounds it by its own page limit where that is lower.
         std::vector<std::pair<std::string, std::string>> query{{"list-type", "2"}, {"encoding-type", "url"}, {"max-keys", "1000"}};
         if (!key_prefix.empty()) query.emplace_back("prefix", key_prefix);
         if (token) query.emplace_back("continuation-token", *token);
