@@ -28,8 +28,8 @@
 # Every daemon runs as a child of this script and is stopped by its pid.
 # Reuses the build of the earlier stages (orlix-publish, orlix-invoke).
 # Measured here (2 cores shared with other work): 26 to 28 s with the builds
-# up to date before part 7, 36 to 40 s with it (part 7 itself 5 s) on a
-# busier machine, of which the cluster 15 s; 189 s when it first had to
+# up to date before part 7, 32 to 40 s with it (part 7 itself 5 s) as the
+# machine was busy, of which the cluster 15 s; 189 s when it first had to
 # rebuild orlix-publish and orlix-invoke.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
