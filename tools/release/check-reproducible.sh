@@ -22,6 +22,8 @@
 # command. Prints one line per file, exits 1 when any differs.
 #   ORLIX_REPRO_DIR   where the checkouts and reports go (default a new
 #                     directory under /tmp, kept for reading)
+#   ORLIX_REPRO_KEEP=1  keeps both checkouts with their build trees, to
+#                     compare objects when the linked files differ
 set -euo pipefail
 root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 commit=$(git -C "$root" rev-parse --verify "${1:-HEAD}^{commit}")
@@ -40,6 +42,7 @@ echo "reproducibility of $commit (version $version) in $work; compile cache: $ca
 # into a file shows.
 checkouts=("$work/first/orlix" "$work/second-checkout/nested/orlix")
 cleanup() {
+  [ "${ORLIX_REPRO_KEEP:-}" = 1 ] && return
   for checkout in "${checkouts[@]}"; do
     git -C "$root" worktree remove --force "$checkout" 2>/dev/null || true
   done
