@@ -1,13 +1,24 @@
 # Sourced by test stages: Debian's nginx serving a content store directory
 # over HTTPS on 127.0.0.1, with a throw-away CA, its configuration under the
 # stage's work directory, run as a child and stopped by its pid.
-#   serve_store WORK STORE: serves STORE at https://127.0.0.1:PORT/orlix/;
-#   sets store_url (without /orlix), exports ORLIX_CA_FILE and appends the
-#   server's pid to the array nginx_pids (the caller's trap stops them).
+#   serve_store WORK STORE [PATH=DIR...]: serves STORE at
+#   https://127.0.0.1:PORT/orlix/, and each DIR at /PATH/; sets store_url
+#   (without /orlix), exports ORLIX_CA_FILE and appends the server's pid to the
+#   array nginx_pids.
+#   stop_store_servers: stops them (for the caller's trap).
 nginx_pids=()
 
+stop_store_servers() {
+  local pid
+  for pid in "${nginx_pids[@]}"; do kill -QUIT "$pid" 2>/dev/null || true; done
+  for pid in "${nginx_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+
 serve_store() {
-  local work=$1 store=$2 certs="$1/certs" nginx_dir="$1/nginx" port attempt pid
+  local work=$1 store=$2 certs="$1/certs" nginx_dir="$1/nginx" port attempt pid extra more_locations=""
+  for extra in "${@:3}"; do
+    more_locations+="    location /${extra%%=*}/ { alias ${extra#*=}/; }"$'\n'
+  done
   mkdir -p "$certs" "$nginx_dir"
   openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=Orlix store test CA" -days 2 \
     -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
@@ -39,7 +50,7 @@ http {
     ssl_certificate $certs/server.pem;
     ssl_certificate_key $certs/server.key;
     location /orlix/ { alias $store/; }
-  }
+${more_locations}  }
 }
 CONF
     nginx -p "$nginx_dir" -c "$nginx_dir/nginx.conf" -e "$nginx_dir/error.log" &

@@ -6,9 +6,8 @@
 #      each push, as players met it then;
 #   2. the Windows build's orlix-publish.exe, under Wine, pushes the same
 #      folders into a second store: the same bytes, archive for archive;
-#   3. Debian's nginx serves the stores over HTTPS on 127.0.0.1 (a free port,
-#      a throw-away CA, its own configuration under the work directory, run
-#      as a child and stopped by its pid); build/bin/orlix-invoke
+#   3. Debian's nginx serves the stores over HTTPS on 127.0.0.1
+#      (scripts/lib/store-nginx.sh); build/bin/orlix-invoke
 #      download_update brings a fresh directory (two runs), an installation of
 #      1.0.0 and one of 1.1.0 to 1.2.0; each step's result must equal its
 #      build folder byte for byte, with version.txt naming the version and
@@ -27,45 +26,22 @@ cd "$(dirname "$0")/../.."
 started=$SECONDS
 repo=$PWD
 
-cmake --build build --target orlix-publish orlix-invoke >/dev/null
+source scripts/lib/stage-checks.sh
+source scripts/lib/sample-builds.sh
+source scripts/lib/store-nginx.sh
+source scripts/lib/install-checks.sh
+
+sample_builds "$repo/build/publish-store"
 scripts/lib/build-windows-targets.sh orlix-publish
-publish="$repo/build/bin/orlix-publish"
 publish_exe="$repo/build/windows/bin/orlix-publish.exe"
-
-work="$repo/build/publish-store"
-rm -rf "$work"
-# The web server's workers run as another user (nobody, when the stage runs
-# as root): the store must be readable to them as the tool leaves it.
-mkdir -p -m 755 "$work"
-builds="$work/builds"
 store="$work/store"
-python3 tools/sample-game/make_sample_game.py --build-folders "$builds" --pad-kib 256 >/dev/null
 
-pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill -QUIT "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  stop_store_servers
   wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
 
-failed=0
-check() {  # check NAME COMMAND...: the command's success is the verdict
-  local name=$1
-  shift
-  if "$@"; then echo "ok: $name"; else echo "FAILED: $name"; failed=1; fi
-}
-# status_is EXPECTED COMMAND...: the command exits with EXPECTED; its output
-# goes to $work/last.out, shown when the status differs.
-status_is() {
-  local expected=$1 status=0
-  shift
-  "$@" >"$work/last.out" 2>&1 </dev/null || status=$?
-  [ "$status" -eq "$expected" ] && return 0
-  echo "  exit $status, expected $expected:"
-  sed 's/^/  | /' "$work/last.out" | head -20
-  return 1
-}
 # output_lines LINE...: the last command's output holds every LINE (runs of
 # blanks read as one).
 output_lines() {
@@ -124,126 +100,36 @@ wineserver -k 2>/dev/null || true
 echo "published: $((SECONDS - started)) s"
 
 # --- 3. Served by nginx over HTTPS -----------------------------------------
-certs="$work/certs"
-mkdir -p "$certs"
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=Orlix store test CA" -days 2 \
-  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
-  -keyout "$certs/ca.key" -out "$certs/ca.pem" 2>/dev/null
-openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=127.0.0.1" \
-  -keyout "$certs/server.key" -out "$certs/server.csr" 2>/dev/null
-openssl x509 -req -in "$certs/server.csr" -CA "$certs/ca.pem" -CAkey "$certs/ca.key" -CAcreateserial -days 2 \
-  -extfile <(printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n') -out "$certs/server.pem" 2>/dev/null
-
-# nginx takes no port 0: a port that was free a moment ago, again if taken meanwhile.
-nginx_dir="$work/nginx"
-mkdir -p "$nginx_dir"
-start_nginx() {
-  local port attempt
-  for attempt in 1 2 3; do
-    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-    cat >"$nginx_dir/nginx.conf" <<EOF
-daemon off;
-worker_processes 1;
-pid $nginx_dir/nginx.pid;
-error_log $nginx_dir/error.log;
-events { worker_connections 64; }
-http {
-  types { application/json json; application/zip zip; text/plain txt; }
-  default_type application/octet-stream;
-  access_log $nginx_dir/access.log;
-  client_body_temp_path $nginx_dir/body;
-  proxy_temp_path $nginx_dir/proxy;
-  fastcgi_temp_path $nginx_dir/fastcgi;
-  uwsgi_temp_path $nginx_dir/uwsgi;
-  scgi_temp_path $nginx_dir/scgi;
-  server {
-    listen 127.0.0.1:$port ssl;
-    ssl_certificate $certs/server.pem;
-    ssl_certificate_key $certs/server.key;
-    # The live store, and the store as it stood after each push, under paths
-    # below the root as a studio's server would have them.
-    location /orlix/ { alias $store/; }
-    location /at-1.0.0/ { alias $work/store-at-1.0.0/; }
-    location /at-1.1.0/ { alias $work/store-at-1.1.0/; }
-  }
-}
-EOF
-    nginx -p "$nginx_dir" -c "$nginx_dir/nginx.conf" -e "$nginx_dir/error.log" &
-    local pid=$!
-    for _ in $(seq 50); do
-      if curl -sf --cacert "$certs/ca.pem" -o /dev/null "https://127.0.0.1:$port/orlix/version-history.json"; then
-        pids+=("$pid")
-        store_url="https://127.0.0.1:$port"
-        return 0
-      fi
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -QUIT "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  echo "FAILED: nginx did not serve the store:"
-  cat "$nginx_dir/error.log"
-  exit 1
-}
-start_nginx
-export ORLIX_CA_FILE="$certs/ca.pem"
+# The live store, and the store as it stood after each push, under paths below
+# the root as a studio's server would have them.
+serve_store "$work" "$store" at-1.0.0="$work/store-at-1.0.0" at-1.1.0="$work/store-at-1.1.0"
 echo "nginx serves the store at $store_url/orlix"
 
 # update FROM DIR EXPECTED-VERSIONS...: one download_update of DIR from the
-# store FROM (orlix, at-1.0.0, at-1.1.0); it must succeed having downloaded
-# exactly the archives of EXPECTED-VERSIONS, in that order.
+# store FROM (orlix, at-1.0.0, at-1.1.0).
 update() {
-  local from=$1 dir=$2 status=0
-  shift 2
-  ORLIX_CONTENT_URL="$store_url/$from" build/bin/orlix-invoke download_update "{\"installDir\":\"$dir\"}" \
-    >"$work/last.out" 2>&1 </dev/null || status=$?
-  python3 - "$work/last.out" "$status" "$@" <<'PY'
-import json, sys
-lines = [json.loads(line) for line in open(sys.argv[1]) if line.startswith("{")]
-status, expected = int(sys.argv[2]), sys.argv[3:]
-downloaded = []
-for line in lines:
-    message = line.get("payload", {}).get("message", "")
-    if message.startswith("Downloading v"):
-        version = message[len("Downloading v"):].rstrip("…")
-        if not downloaded or downloaded[-1] != version:
-            downloaded.append(version)
-if status != 0 or not lines or lines[-1] != {"ok": None} or downloaded != expected:
-    print(f"  exit {status}, downloaded {downloaded} (expected {expected}), last line {lines[-1] if lines else None}")
-    sys.exit(1)
-PY
-}
-file_list() { (cd "$1" && find . -type f -printf '%P\n' | LC_ALL=C sort); }
-# matches_build DIR VERSION: DIR holds the build folder of VERSION byte for
-# byte, version.txt names VERSION and manifest.txt lists the folder's files.
-matches_build() {
-  local dir=$1 version=$2
-  diff <(file_list "$builds/$version") <(file_list "$dir" | grep -vx -e version.txt -e manifest.txt) || return 1
-  (cd "$builds/$version" && find . -type f -printf '%P\0' | xargs -0 -I{} cmp -s "{}" "$dir/{}") ||
-    { echo "  a file differs from the build folder"; return 1; }
-  [ "$(cat "$dir/version.txt")" = "$version" ] || { echo "  version.txt holds $(cat "$dir/version.txt")"; return 1; }
-  diff <(file_list "$builds/$version") <(tr -d '\r' <"$dir/manifest.txt" | sed '/^$/d' | LC_ALL=C sort) ||
-    { echo "  manifest.txt does not list the build's files"; return 1; }
+  local from=$1
+  shift
+  update_from "$store_url/$from" "$@"
 }
 
 installs="$work/installs"
 echo "--- download_update from nginx"
 check "fresh directory, first run: the base" update orlix "$installs/fresh" 1.0.0
-check "fresh directory at 1.0.0 is the 1.0.0 build" matches_build "$installs/fresh" 1.0.0
+check "fresh directory at 1.0.0 is the 1.0.0 build" matches_build "$installs/fresh" "$builds/1.0.0" 1.0.0
 check "fresh directory, second run: both patches" update orlix "$installs/fresh" 1.1.0 1.2.0
-check "fresh directory at 1.2.0 is the 1.2.0 build" matches_build "$installs/fresh" 1.2.0
+check "fresh directory at 1.2.0 is the 1.2.0 build" matches_build "$installs/fresh" "$builds/1.2.0" 1.2.0
 
 check "an installation made when 1.0.0 was the latest" update at-1.0.0 "$installs/from-1.0.0" 1.0.0
-check "installed 1.0.0 is the 1.0.0 build" matches_build "$installs/from-1.0.0" 1.0.0
+check "installed 1.0.0 is the 1.0.0 build" matches_build "$installs/from-1.0.0" "$builds/1.0.0" 1.0.0
 check "installed 1.0.0 brought to 1.2.0" update orlix "$installs/from-1.0.0" 1.1.0 1.2.0
-check "from 1.0.0 to the 1.2.0 build" matches_build "$installs/from-1.0.0" 1.2.0
+check "from 1.0.0 to the 1.2.0 build" matches_build "$installs/from-1.0.0" "$builds/1.2.0" 1.2.0
 
 check "an installation made when 1.1.0 was the latest: the base" update at-1.1.0 "$installs/from-1.1.0" 1.0.0
 check "then its patch" update at-1.1.0 "$installs/from-1.1.0" 1.1.0
-check "installed 1.1.0 is the 1.1.0 build" matches_build "$installs/from-1.1.0" 1.1.0
+check "installed 1.1.0 is the 1.1.0 build" matches_build "$installs/from-1.1.0" "$builds/1.1.0" 1.1.0
 check "installed 1.1.0 brought to 1.2.0" update orlix "$installs/from-1.1.0" 1.2.0
-check "from 1.1.0 to the 1.2.0 build" matches_build "$installs/from-1.1.0" 1.2.0
+check "from 1.1.0 to the 1.2.0 build" matches_build "$installs/from-1.1.0" "$builds/1.2.0" 1.2.0
 echo "installed: $((SECONDS - started)) s"
 
 # --- 4. verify ----------------------------------------------------------------

@@ -23,50 +23,14 @@ cd "$(dirname "$0")/../.."
 started=$SECONDS
 repo=$PWD
 
-cmake --build build --target orlix-publish orlix-invoke >/dev/null
-publish="$repo/build/bin/orlix-publish"
-
-work="$repo/build/publish-channels"
-rm -rf "$work"
-# The web server's workers run as another user (nobody, when the stage runs
-# as root): the store must be readable to them as the tool leaves it.
-mkdir -p -m 755 "$work"
-builds="$work/builds"
-store="$work/store"
-python3 tools/sample-game/make_sample_game.py --build-folders "$builds" --pad-kib 256 >/dev/null
-
+source scripts/lib/stage-checks.sh
+source scripts/lib/sample-builds.sh
 source scripts/lib/store-nginx.sh
-cleanup() {
-  for pid in "${nginx_pids[@]}"; do kill -QUIT "$pid" 2>/dev/null || true; done
-  for pid in "${nginx_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
+source scripts/lib/install-checks.sh
 
-failed=0
-check() {  # check NAME COMMAND...: the command's success is the verdict
-  local name=$1
-  shift
-  if "$@"; then echo "ok: $name"; else echo "FAILED: $name"; failed=1; fi
-}
-# status_is EXPECTED COMMAND...: the command exits with EXPECTED; its output
-# goes to $work/last.out, shown when the status differs.
-status_is() {
-  local expected=$1 status=0
-  shift
-  "$@" >"$work/last.out" 2>&1 </dev/null || status=$?
-  [ "$status" -eq "$expected" ] && return 0
-  echo "  exit $status, expected $expected:"
-  sed 's/^/  | /' "$work/last.out" | head -20
-  return 1
-}
-# output_has TEXT...: the last command's output holds every TEXT.
-output_has() {
-  local text
-  for text in "$@"; do
-    grep -qF -- "$text" "$work/last.out" ||
-      { echo "  no \"$text\" in the output:"; sed 's/^/  | /' "$work/last.out" | head -30; return 1; }
-  done
-}
+sample_builds "$repo/build/publish-channels"
+store="$work/store"
+trap stop_store_servers EXIT
 
 # --- 1. Live and channel ------------------------------------------------------
 echo "--- publishing 1.0.0 and 1.1.0 live, 1.2.0 to the channel beta"
@@ -97,41 +61,14 @@ serve_store "$work" "$store"
 echo "nginx serves the store at $store_url/orlix"
 
 # update FROM DIR EXPECTED-VERSIONS...: one download_update of DIR from the
-# store path FROM below the server; it must succeed having downloaded exactly
-# the archives of EXPECTED-VERSIONS, in that order.
+# store path FROM below the server.
 update() {
-  local from=$1 dir=$2 status=0
-  shift 2
-  ORLIX_CONTENT_URL="$store_url/$from" build/bin/orlix-invoke download_update "{\"installDir\":\"$dir\"}" \
-    >"$work/last.out" 2>&1 </dev/null || status=$?
-  python3 - "$work/last.out" "$status" "$@" <<'PY'
-import json, sys
-lines = [json.loads(line) for line in open(sys.argv[1]) if line.startswith("{")]
-status, expected = int(sys.argv[2]), sys.argv[3:]
-downloaded = []
-for line in lines:
-    message = line.get("payload", {}).get("message", "")
-    if message.startswith("Downloading v"):
-        version = message[len("Downloading v"):].rstrip("…")
-        if not downloaded or downloaded[-1] != version:
-            downloaded.append(version)
-if status != 0 or not lines or lines[-1] != {"ok": None} or downloaded != expected:
-    print(f"  exit {status}, downloaded {downloaded} (expected {expected}), last line {lines[-1] if lines else None}")
-    sys.exit(1)
-PY
+  local from=$1
+  shift
+  update_from "$store_url/$from" "$@"
 }
-file_list() { (cd "$1" && find . -type f -printf '%P\n' | LC_ALL=C sort); }
-# holds_build DIR BUILD VERSION: DIR holds the build folder BUILD byte for
-# byte, version.txt names VERSION and manifest.txt lists the folder's files.
-holds_build() {
-  local dir=$1 build=$2 version=$3
-  diff <(file_list "$builds/$build") <(file_list "$dir" | grep -vx -e version.txt -e manifest.txt) || return 1
-  (cd "$builds/$build" && find . -type f -printf '%P\0' | xargs -0 -I{} cmp -s "{}" "$dir/{}") ||
-    { echo "  a file differs from the build folder $build"; return 1; }
-  [ "$(cat "$dir/version.txt")" = "$version" ] || { echo "  version.txt holds $(cat "$dir/version.txt")"; return 1; }
-  diff <(file_list "$builds/$build") <(tr -d '\r' <"$dir/manifest.txt" | sed '/^$/d' | LC_ALL=C sort) ||
-    { echo "  manifest.txt does not list the build's files"; return 1; }
-}
+# holds_build DIR BUILD VERSION: DIR holds the build folder BUILD, under VERSION.
+holds_build() { matches_build "$1" "$builds/$2" "$3"; }
 
 # --- 2. A launcher pointed at the channel --------------------------------------
 installs="$work/installs"

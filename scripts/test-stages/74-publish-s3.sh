@@ -36,14 +36,11 @@ cd "$(dirname "$0")/../.."
 started=$SECONDS
 repo=$PWD
 
-cmake --build build --target orlix-publish orlix-invoke >/dev/null
-publish="$repo/build/bin/orlix-publish"
+source scripts/lib/stage-checks.sh
+source scripts/lib/sample-builds.sh
+source scripts/lib/install-checks.sh
 
-work="$repo/build/publish-s3"
-rm -rf "$work"
-mkdir -p "$work"
-builds="$work/builds"
-python3 tools/sample-game/make_sample_game.py --build-folders "$builds" --pad-kib 256 >/dev/null
+sample_builds "$repo/build/publish-s3"
 
 source scripts/lib/ceph-cluster.sh
 proxy_pid=
@@ -52,32 +49,6 @@ cleanup() {
   ceph_stop
 }
 trap cleanup EXIT
-
-failed=0
-check() {  # check NAME COMMAND...: the command's success is the verdict
-  local name=$1
-  shift
-  if "$@"; then echo "ok: $name"; else echo "FAILED: $name"; failed=1; fi
-}
-# status_is EXPECTED COMMAND...: the command exits with EXPECTED; its output
-# goes to $work/last.out, shown when the status differs.
-status_is() {
-  local expected=$1 status=0
-  shift
-  "$@" >"$work/last.out" 2>&1 </dev/null || status=$?
-  [ "$status" -eq "$expected" ] && return 0
-  echo "  exit $status, expected $expected:"
-  sed 's/^/  | /' "$work/last.out" | head -20
-  return 1
-}
-# output_has TEXT...: the last command's output holds every TEXT.
-output_has() {
-  local text
-  for text in "$@"; do
-    grep -qF -- "$text" "$work/last.out" ||
-      { echo "  no \"$text\" in the output:"; sed 's/^/  | /' "$work/last.out" | head -20; return 1; }
-  done
-}
 
 # --- 1. The cluster ------------------------------------------------------------
 echo "--- a one-node Ceph cluster with radosgw"
@@ -182,41 +153,8 @@ check "cache headers: archives immutable for a year, the catalogue 60 s" sh -c \
 echo "published: $((SECONDS - started)) s"
 
 # --- 5. Installed from radosgw ------------------------------------------------
-# update DIR EXPECTED-VERSIONS...: one download_update of DIR from the bucket;
-# it must succeed having downloaded exactly the archives of EXPECTED-VERSIONS.
-update() {
-  local dir=$1 status=0
-  shift
-  ORLIX_CONTENT_URL="$rgw_url/games/live" build/bin/orlix-invoke download_update "{\"installDir\":\"$dir\"}" \
-    >"$work/last.out" 2>&1 </dev/null || status=$?
-  python3 - "$work/last.out" "$status" "$@" <<'PY'
-import json, sys
-lines = [json.loads(line) for line in open(sys.argv[1]) if line.startswith("{")]
-status, expected = int(sys.argv[2]), sys.argv[3:]
-downloaded = []
-for line in lines:
-    message = line.get("payload", {}).get("message", "")
-    if message.startswith("Downloading v"):
-        version = message[len("Downloading v"):].rstrip("…")
-        if not downloaded or downloaded[-1] != version:
-            downloaded.append(version)
-if status != 0 or not lines or lines[-1] != {"ok": None} or downloaded != expected:
-    print(f"  exit {status}, downloaded {downloaded} (expected {expected}), last line {lines[-1] if lines else None}")
-    sys.exit(1)
-PY
-}
-file_list() { (cd "$1" && find . -type f -printf '%P\n' | LC_ALL=C sort); }
-# matches_build DIR BUILD VERSION: DIR holds the build folder BUILD byte for
-# byte, version.txt names VERSION and manifest.txt lists the folder's files.
-matches_build() {
-  local dir=$1 build=$2 version=$3
-  diff <(file_list "$build") <(file_list "$dir" | grep -vx -e version.txt -e manifest.txt) || return 1
-  (cd "$build" && find . -type f -printf '%P\0' | xargs -0 -I{} cmp -s "{}" "$dir/{}") ||
-    { echo "  a file differs from the build folder"; return 1; }
-  [ "$(cat "$dir/version.txt")" = "$version" ] || { echo "  version.txt holds $(cat "$dir/version.txt")"; return 1; }
-  diff <(file_list "$build") <(tr -d '\r' <"$dir/manifest.txt" | sed '/^$/d' | LC_ALL=C sort) ||
-    { echo "  manifest.txt does not list the build's files"; return 1; }
-}
+# update DIR EXPECTED-VERSIONS...: one download_update of DIR from the bucket.
+update() { update_from "$rgw_url/games/live" "$@"; }
 echo "--- download_update from radosgw"
 install="$work/install"
 check "fresh directory, first run: the base" update "$install" 1.0.0

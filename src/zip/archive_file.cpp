@@ -1,11 +1,11 @@
 #include "zip/archive_file.hpp"
 
 #include <cerrno>
-#include <exception>
 #include <string>
 #include <system_error>
 
 #include "zip/failure_texts.hpp"
+#include "zip/filebuf_read.hpp"
 
 namespace orlix::zip {
 namespace {
@@ -43,25 +43,13 @@ Status ArchiveFile::read_at(std::uint64_t offset, std::span<std::uint8_t> into) 
         if (at == std::streampos(std::streamoff(-1))) return io_failure(errno ? errno : EIO);
         m_position = offset;
     }
-    std::size_t done = 0;
-    while (done < into.size()) {
-        errno = 0;
-        std::streamsize got = 0;
-        try {
-            got = m_file->sgetn(reinterpret_cast<char*>(into.data() + done),
-                                static_cast<std::streamsize>(into.size() - done));
-        } catch (const std::exception&) {
-            got = -1;  // the library reports a failed read by throwing; errno says why
-        }
-        if (got <= 0) {
-            m_position = UINT64_MAX;
-            if (errno != 0) return io_failure(errno);
-            if (got < 0) return io_failure(EIO);
-            return fail(texts::invalid("Unexpected end of archive"));
-        }
-        done += static_cast<std::size_t>(got);
-        m_position += static_cast<std::uint64_t>(got);
+    const FilebufRead read = read_into(*m_file, into);
+    if (read.bytes < into.size()) {
+        m_position = UINT64_MAX;
+        if (read.error != 0) return io_failure(read.error);
+        return fail(texts::invalid("Unexpected end of archive"));
     }
+    m_position += read.bytes;
     return {};
 }
 

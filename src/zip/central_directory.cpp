@@ -7,28 +7,15 @@
 #include "zip/crc32.hpp"
 #include "zip/entry_name.hpp"
 #include "zip/failure_texts.hpp"
+#include "zip/record_format.hpp"
 
 namespace orlix::zip {
 namespace {
 
-constexpr std::uint32_t end_signature = 0x06054b50;
-constexpr std::uint32_t zip64_locator_signature = 0x07064b50;
-constexpr std::uint32_t zip64_end_signature = 0x06064b50;
-constexpr std::uint32_t central_header_signature = 0x02014b50;
-
-constexpr std::size_t end_record_size = 22;
 constexpr std::size_t max_comment_size = 0xFFFF;
-constexpr std::size_t zip64_locator_size = 20;
-constexpr std::size_t zip64_end_record_size = 56;
-constexpr std::size_t central_header_size = 46;
-
 constexpr std::uint16_t flag_encrypted = 1u << 0;
 constexpr std::uint16_t flag_strong_encryption = 1u << 6;
-constexpr std::uint16_t flag_utf8_names = 1u << 11;
-
-constexpr std::uint16_t zip64_extra_id = 0x0001;
 constexpr std::uint16_t unicode_path_extra_id = 0x7075;
-constexpr std::uint32_t saturated32 = 0xFFFFFFFF;
 
 struct DirectoryLocation {
     std::uint64_t entry_count = 0;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/os_error.hpp"
+#include "zip/filebuf_read.hpp"
 
 namespace orlix::zip {
 namespace {
@@ -75,21 +76,9 @@ Result<std::size_t> SourceInput::read(std::span<std::uint8_t> into) {
         m_bytes.remove_prefix(length);
         return length;
     }
-    std::size_t done = 0;
-    while (done < into.size()) {
-        errno = 0;
-        std::streamsize got = 0;
-        try {
-            got = m_file->sgetn(reinterpret_cast<char*>(into.data() + done),
-                                static_cast<std::streamsize>(into.size() - done));
-        } catch (const std::exception&) {
-            got = -1;  // the library reports a failed read by throwing; errno says why
-        }
-        if (got < 0 || (got == 0 && errno != 0)) return fail(m_label + ": " + errno_text(errno));
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+    const FilebufRead read = read_into(*m_file, into);
+    if (read.error != 0) return fail(m_label + ": " + errno_text(read.error));
+    return read.bytes;
 }
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {

@@ -9,12 +9,10 @@
 #include "zip/crc32.hpp"
 #include "zip/decoder.hpp"
 #include "zip/failure_texts.hpp"
+#include "zip/record_format.hpp"
 
 namespace orlix::zip {
 namespace {
-
-constexpr std::uint32_t local_header_signature = 0x04034b50;
-constexpr std::size_t local_header_size = 30;
 
 // For each entry, the offset that its local header and data must end before:
 // the next entry's local header, or the central directory. This bounds every

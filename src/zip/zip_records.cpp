@@ -1,27 +1,19 @@
 #include "zip/zip_records.hpp"
 
+#include "zip/record_format.hpp"
+
 namespace orlix::zip {
 namespace {
-
-constexpr std::uint32_t local_header_signature = 0x04034b50;
-constexpr std::uint32_t central_header_signature = 0x02014b50;
-constexpr std::uint32_t end_signature = 0x06054b50;
-constexpr std::uint32_t zip64_end_signature = 0x06064b50;
-constexpr std::uint32_t zip64_locator_signature = 0x07064b50;
-constexpr std::uint16_t zip64_extra_id = 0x0001;
 
 // 4.5 (ZIP64) on host 0 (MS-DOS), so the external attributes are MS-DOS ones.
 constexpr std::uint16_t version_made_by = 45;
 constexpr std::uint16_t version_needed = 20;
 constexpr std::uint16_t version_needed_zip64 = 45;
-constexpr std::uint16_t flag_utf8_names = 1u << 11;
 // 1980-01-01 00:00, the first moment MS-DOS time can hold.
 constexpr std::uint16_t dos_time = 0;
 constexpr std::uint16_t dos_date = (0 << 9) | (1 << 5) | 1;
 constexpr std::uint32_t attributes_file = 0;
 constexpr std::uint32_t attributes_directory = 0x10;
-constexpr std::uint32_t saturated32 = 0xFFFFFFFF;
-constexpr std::uint16_t saturated16 = 0xFFFF;
 
 void put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(value));
@@ -56,19 +48,25 @@ bool needs_zip64(const WrittenEntry& entry, const Zip64Limits& limits) {
            entry.local_header_offset >= limits.size;
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> local_header(const WrittenEntry& entry, const Zip64Limits& limits) {
-    const bool zip64 = local_needs_zip64(entry, limits);
-    std::vector<std::uint8_t> out;
-    out.reserve(30 + entry.name.size() + 20);
-    put32(out, local_header_signature);
+// The fields the local and the central header share, from the version needed
+// to extract through the CRC-32.
+void put_shared_fields(std::vector<std::uint8_t>& out, const WrittenEntry& entry, const Zip64Limits& limits) {
     put16(out, needs_zip64(entry, limits) ? version_needed_zip64 : version_needed);
     put16(out, flag_utf8_names);
     put16(out, entry.method);
     put16(out, dos_time);
     put16(out, dos_date);
     put32(out, entry.crc32);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> local_header(const WrittenEntry& entry, const Zip64Limits& limits) {
+    const bool zip64 = local_needs_zip64(entry, limits);
+    std::vector<std::uint8_t> out;
+    out.reserve(local_header_size + entry.name.size() + 20);
+    put32(out, local_header_signature);
+    put_shared_fields(out, entry, limits);
     put32(out, zip64 ? saturated32 : static_cast<std::uint32_t>(entry.compressed_size));
     put32(out, zip64 ? saturated32 : static_cast<std::uint32_t>(entry.uncompressed_size));
     put16(out, static_cast<std::uint32_t>(entry.name.size()));
@@ -102,12 +100,7 @@ void append_central_header(std::vector<std::uint8_t>& out, const WrittenEntry& e
 
     put32(out, central_header_signature);
     put16(out, version_made_by);
-    put16(out, needs_zip64(entry, limits) ? version_needed_zip64 : version_needed);
-    put16(out, flag_utf8_names);
-    put16(out, entry.method);
-    put16(out, dos_time);
-    put16(out, dos_date);
-    put32(out, entry.crc32);
+    put_shared_fields(out, entry, limits);
     put32(out, field32(entry.compressed_size, limits));
     put32(out, field32(entry.uncompressed_size, limits));
     put16(out, static_cast<std::uint32_t>(entry.name.size()));

@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "base/json.hpp"
 #include "platform/platform.hpp"
-#include "support/recording_event_sink.hpp"
+#include "support/publish_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/publish/channel_store.hpp"
 #include "tools/publish/publish_run.hpp"
@@ -18,75 +16,19 @@ namespace orlix::publish {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Captured;
 using test::read_file;
 using test::TempDir;
+using test::Tree;
 using test::write_file;
-
-using Tree = std::map<std::string, std::string>;
-
-// What the reporter printed, JSON lines and problem texts alike.
-class Captured {
-public:
-    Captured() : m_file(std::tmpfile()), reporter(OutputForm::JsonLines, ProgressBar::Off, m_file, m_file) {}
-    ~Captured() { std::fclose(m_file); }
-    std::vector<Json> lines() {
-        std::fflush(m_file);
-        std::rewind(m_file);
-        std::vector<Json> lines;
-        char buffer[65536];
-        while (std::fgets(buffer, sizeof buffer, m_file)) lines.push_back(parse_json(buffer).value());
-        std::fseek(m_file, 0, SEEK_END);
-        return lines;
-    }
-    std::vector<Json> steps(const std::string& step) {
-        std::vector<Json> found;
-        for (auto& line : lines()) {
-            if (line["step"] == step) found.push_back(line);
-        }
-        return found;
-    }
-    std::string all_reasons() {
-        std::string text;
-        for (auto& line : steps("refused")) text += line["reason"].get<std::string>() + "\n";
-        return text;
-    }
-    std::string last_text() {
-        const auto all = lines();
-        return all.empty() || !all.back().contains("text") ? "" : all.back()["text"].get<std::string>();
-    }
-
-private:
-    std::FILE* m_file;
-
-public:
-    Reporter reporter;
-};
 
 const Tree v1 = {{"Orlix.exe", "exe 1"}, {"data/a.pak", "a 1"}, {"data/b.pak", "b 1"}};
 const Tree v2 = {{"Orlix.exe", "exe 2"}, {"data/a.pak", "a 1"}, {"data/c.pak", "c 2"}};
 const Tree v3 = {{"Orlix.exe", "exe 3"}, {"data/a.pak", "a 3"}, {"data/c.pak", "c 2"}, {"music/x.ogg", std::string(5000, 'm')}};
 
-struct StoreFixture {
-    TempDir root;
-    fs::path store_dir = root / "store";
-    DirectoryStore store{store_dir};
+struct StoreFixture : test::PublishFixture {
     ChannelStore beta{store, "beta"};
-    Settings settings;
-    test::RecordingEventSink events;
-    platform::SystemPlatform platform;
-    Runtime runtime;
-    CommandContext context{settings, events, runtime, platform.get()};
 
-    fs::path make_build(const std::string& name, const Tree& files) {
-        const fs::path dir = root / name;
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        for (const auto& [path, content] : files) {
-            fs::create_directories((dir / path).parent_path());
-            write_file(dir / path, content);
-        }
-        return dir;
-    }
     Exit push(const WritableStore& into, const Tree& files, const std::string& version, BaseRequest base = BaseRequest::No) {
         Captured out;
         const Exit exit = run_push({version, make_build("build-" + version, files), base, 2}, into, out.reporter, context);
@@ -102,7 +44,6 @@ struct StoreFixture {
         ASSERT_EQ(seeded.steps("seed").size(), 1u);
         push(beta, v3, "1.2.0");
     }
-    std::string catalogue(const std::string& prefix = "") { return read_file(store_dir / prefix / "version-history.json"); }
     Json history(const std::string& prefix = "") { return parse_json(catalogue(prefix)).value(); }
 };
 

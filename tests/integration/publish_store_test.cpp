@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "base/json.hpp"
 #include "platform/platform.hpp"
-#include "support/recording_event_sink.hpp"
+#include "support/publish_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/publish/publish_run.hpp"
 #include "tools/publish/store.hpp"
@@ -19,76 +17,21 @@ namespace orlix::publish {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Captured;
 using test::read_file;
 using test::TempDir;
+using test::Tree;
 using test::write_file;
 
-using Tree = std::map<std::string, std::string>;
-
-// What the reporter printed, JSON lines and problem texts alike.
-class Captured {
-public:
-    Captured() : m_file(std::tmpfile()), reporter(OutputForm::JsonLines, ProgressBar::Off, m_file, m_file) {}
-    ~Captured() { std::fclose(m_file); }
-    std::vector<Json> lines() {
-        std::fflush(m_file);
-        std::rewind(m_file);
-        std::vector<Json> lines;
-        char buffer[65536];
-        while (std::fgets(buffer, sizeof buffer, m_file)) lines.push_back(parse_json(buffer).value());
-        std::fseek(m_file, 0, SEEK_END);
-        return lines;
-    }
-    std::vector<Json> steps(const std::string& step) {
-        std::vector<Json> found;
-        for (auto& line : lines()) {
-            if (line["step"] == step) found.push_back(line);
-        }
-        return found;
-    }
-    std::string last_text() {
-        const auto all = lines();
-        return all.empty() || !all.back().contains("text") ? "" : all.back()["text"].get<std::string>();
-    }
-
-private:
-    std::FILE* m_file;
-
-public:
-    Reporter reporter;
-};
-
-struct StoreFixture {
-    TempDir root;
-    fs::path store_dir = root / "store";
-    DirectoryStore store{store_dir};
-    Settings settings;
-    test::RecordingEventSink events;
-    platform::SystemPlatform platform;
-    Runtime runtime;
-
-    fs::path make_build(const std::string& name, const Tree& files) {
-        const fs::path dir = root / name;
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        for (const auto& [path, content] : files) {
-            fs::create_directories((dir / path).parent_path());
-            write_file(dir / path, content);
-        }
-        return dir;
-    }
-
+struct StoreFixture : test::PublishFixture {
     Exit push(const fs::path& build, const std::string& version, Captured& out, const PushSeams& seams = {},
               BaseRequest base = BaseRequest::No) {
-        const CommandContext context{settings, events, runtime, platform.get()};
         return run_push({version, build, base, 2}, store, out.reporter, context, seams);
     }
     Exit push(const fs::path& build, const std::string& version) {
         Captured out;
         return push(build, version, out);
     }
-
-    std::string catalogue() { return read_file(store_dir / "version-history.json"); }
 };
 
 const Tree v1 = {{"Orlix.exe", "exe 1"}, {"data/a.pak", "a 1"}, {"data/b.pak", "b 1"}, {"readme.txt", "hello"}};

@@ -1,17 +1,15 @@
 #include "support/test_certificates.hpp"
 
-#include <openssl/bn.h>
-#include <openssl/ecdsa.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 
 #include "base/handle.hpp"
+#include "tools/devservices/certificate_signing.hpp"
 
 namespace orlix::test {
 namespace {
@@ -24,47 +22,11 @@ void require(bool condition, const char* what) {
     if (!condition) throw std::runtime_error(std::string("test certificates: ") + what);
 }
 
-// Wine's crypt32 (8.0, dlls/crypt32/cert.c, CNG_PrepareSignatureECC) hands an
-// ECDSA signature to BCrypt as r and s joined at their encoded lengths, not
-// padded to the curve's 32 bytes: a certificate whose signature has a shorter
-// r or s (one in about 128) fails its chain check ("CertGetCertificateChain
-// error mask: 0x00000008", not signature-valid), and a launcher under Wine
-// then fails with "error sending request". Windows pads them. Certificates
-// are signed again until both are full width; this can go once Wine pads.
-namespace wine_ecdsa_width {
-
-bool has_full_width_signature(const X509* cert) {
-    const ASN1_BIT_STRING* signature = nullptr;
-    X509_get0_signature(&signature, nullptr, cert);
-    const unsigned char* der = signature->data;
-    ECDSA_SIG* decoded = d2i_ECDSA_SIG(nullptr, &der, signature->length);
-    if (!decoded) return false;
-    const BIGNUM* r = nullptr;
-    const BIGNUM* s = nullptr;
-    ECDSA_SIG_get0(decoded, &r, &s);
-    const bool full = BN_num_bytes(r) == 32 && BN_num_bytes(s) == 32;
-    ECDSA_SIG_free(decoded);
-    return full;
-}
-
-}  // namespace wine_ecdsa_width
-
-// Signs with P-256 and SHA-256, at full signature width (wine_ecdsa_width).
-void sign(X509* cert, EVP_PKEY* key, const char* what) {
-    do {
-        require(X509_sign(cert, key, EVP_sha256()) > 0, what);
-    } while (!wine_ecdsa_width::has_full_width_signature(cert));
-}
-
 void add_extension(X509* cert, X509* issuer, int nid, const char* value) {
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    require(ext != nullptr, "extension");
-    X509_add_ext(cert, ext, -1);
-    X509_EXTENSION_free(ext);
+    require(devservices::add_certificate_extension(cert, issuer, nid, value), "extension");
 }
+
+void sign(X509* cert, EVP_PKEY* key, const char* what) { require(devservices::sign_at_full_width(cert, key), what); }
 
 Certificate make_certificate(EVP_PKEY* key, const char* common_name, long serial) {
     Certificate cert(X509_new());

@@ -1,11 +1,8 @@
 #include "tools/devservices/certificates.hpp"
 
-#include <openssl/bn.h>
-#include <openssl/ecdsa.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <openssl/x509v3.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -15,6 +12,7 @@
 #include <system_error>
 
 #include "base/handle.hpp"
+#include "tools/devservices/certificate_signing.hpp"
 
 namespace orlix::devservices {
 namespace {
@@ -27,38 +25,6 @@ constexpr long kDay = 60L * 60 * 24;
 constexpr long kCaLifetime = 10 * 365 * kDay;
 constexpr long kServerLifetime = 365 * kDay;
 
-// Wine's crypt32 (8.0, dlls/crypt32/cert.c, CNG_PrepareSignatureECC) hands an
-// ECDSA signature to BCrypt as r and s joined at their encoded lengths, not
-// padded to the curve's 32 bytes: a certificate whose signature has a shorter
-// r or s (one in about 128) fails its chain check there, and a launcher under
-// Wine cannot reach the services. Windows pads them. Certificates are signed
-// again until both are full width; this can go once Wine pads.
-namespace wine_ecdsa_width {
-
-bool has_full_width_signature(const X509* cert) {
-    const ASN1_BIT_STRING* signature = nullptr;
-    X509_get0_signature(&signature, nullptr, cert);
-    const unsigned char* der = signature->data;
-    ECDSA_SIG* decoded = d2i_ECDSA_SIG(nullptr, &der, signature->length);
-    if (!decoded) return false;
-    const BIGNUM* r = nullptr;
-    const BIGNUM* s = nullptr;
-    ECDSA_SIG_get0(decoded, &r, &s);
-    const bool full = BN_num_bytes(r) == 32 && BN_num_bytes(s) == 32;
-    ECDSA_SIG_free(decoded);
-    return full;
-}
-
-}  // namespace wine_ecdsa_width
-
-// Signs with SHA-256 at full signature width (wine_ecdsa_width).
-bool sign(X509* cert, EVP_PKEY* key) {
-    do {
-        if (X509_sign(cert, key, EVP_sha256()) <= 0) return false;
-    } while (!wine_ecdsa_width::has_full_width_signature(cert));
-    return true;
-}
-
 CertificateFiles files_in(const std::filesystem::path& directory) {
     return {.ca_certificate = directory / "ca.pem",
             .server_certificate = directory / "server.pem",
@@ -67,13 +33,8 @@ CertificateFiles files_in(const std::filesystem::path& directory) {
 }
 
 Status add_extension(X509* cert, X509* issuer, int nid, const char* value) {
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    if (extension == nullptr) return fail(std::string("cannot add certificate extension ") + value);
-    X509_add_ext(cert, extension, -1);
-    X509_EXTENSION_free(extension);
+    if (!add_certificate_extension(cert, issuer, nid, value))
+        return fail(std::string("cannot add certificate extension ") + value);
     return Ok{};
 }
 
@@ -147,7 +108,7 @@ Status make_certificates(const CertificateFiles& files) {
                               std::pair{NID_subject_key_identifier, "hash"}}) {
         if (auto added = add_extension(ca.get(), ca.get(), nid, value); !added) return added;
     }
-    if (!sign(ca.get(), ca_key.get())) return fail("cannot sign the CA certificate");
+    if (!sign_at_full_width(ca.get(), ca_key.get())) return fail("cannot sign the CA certificate");
 
     Certificate server = new_certificate(server_key.get(), "127.0.0.1", serial + 1, kServerLifetime);
     if (!server) return fail("cannot make the server certificate");
@@ -159,7 +120,7 @@ Status make_certificates(const CertificateFiles& files) {
                               std::pair{NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"}}) {
         if (auto added = add_extension(server.get(), ca.get(), nid, value); !added) return added;
     }
-    if (!sign(server.get(), ca_key.get())) return fail("cannot sign the server certificate");
+    if (!sign_at_full_width(server.get(), ca_key.get())) return fail("cannot sign the server certificate");
 
     // The CA key is not kept: a new server certificate comes with a new CA.
     if (auto written = write_pem(files.server_key, nullptr, server_key.get(), Secret::Yes); !written) return written;
