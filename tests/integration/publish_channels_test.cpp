@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+#include <random>
+
 #include "base/json.hpp"
 #include "platform/platform.hpp"
 #include "support/publish_fixture.hpp"
@@ -61,10 +65,10 @@ TEST(PublishChannelStore, DirectoryStoreLinksListsRemovesAndReplacesNamedFiles) 
     DirectoryStore store(root.path());
     write_file(root / "windows" / "1.zip", "archive");
     write_file(root / "windows" / "2.zip", "other");
-    ASSERT_EQ(store.copy_new("windows/1.zip", "channels/beta/windows/1.zip").value(), platform::Created::Yes);
+    ASSERT_EQ(store.copy_new("windows/1.zip", "channels/beta/windows/1.zip").value(), SecondName::Linked);
     EXPECT_TRUE(fs::equivalent(root / "windows" / "1.zip", root / "channels" / "beta" / "windows" / "1.zip"));
     // Never over an existing name: the bytes there stay.
-    EXPECT_EQ(store.copy_new("windows/2.zip", "channels/beta/windows/1.zip").value(), platform::Created::AlreadyExists);
+    EXPECT_EQ(store.copy_new("windows/2.zip", "channels/beta/windows/1.zip").value(), SecondName::AlreadyExists);
     EXPECT_EQ(read_file(root / "channels" / "beta" / "windows" / "1.zip"), "archive");
     EXPECT_FALSE(store.copy_new("windows/9.zip", "windows/10.zip").ok());
 
@@ -88,6 +92,60 @@ TEST(PublishChannelStore, DirectoryStoreLinksListsRemovesAndReplacesNamedFiles) 
     EXPECT_FALSE(fs::exists(root / "version-history.json"));  // the live one is not the channel's
     EXPECT_EQ(*list_channels(store).value(), std::vector<std::string>{"beta"});
     EXPECT_EQ(beta.lock_location(), store.lock_location());  // one lock per store
+}
+
+// Where no link can be made (here the live archives lie on another device,
+// /dev/shm, behind the store's windows/), a channel starts with copies of the
+// same bytes, and says so in its lines and in its text.
+TEST(PublishChannelStore, AChannelWhereNoLinkCanBeMadeStartsWithCopiesToldAsCopies) {
+    struct Elsewhere {
+        fs::path path = fs::path("/dev/shm") / ("orlix-test-" + std::to_string(std::random_device()()));
+        ~Elsewhere() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } elsewhere;
+    std::error_code error;
+    if (!fs::create_directory(elsewhere.path, error)) GTEST_SKIP() << "no /dev/shm here";
+    TempDir root;
+    write_file(elsewhere.path / "probe", "p");
+    fs::create_hard_link(elsewhere.path / "probe", root / "probe", error);
+    if (!error) GTEST_SKIP() << "/dev/shm is on the temporary directory's device here";
+    DirectoryStore store(root / "store");
+    fs::create_directories(elsewhere.path / "windows");
+    fs::create_directories(store.path_of("files"));
+    fs::create_directory_symlink(elsewhere.path / "windows", store.path_of("windows"));
+    const Tree live = {{"windows/1.0.0.base.zip", "base bytes"}, {"windows/1.1.0.patch.zip", "patch bytes"},
+                       {"files/1.1.0.txt", "file list"}};
+    for (const auto& [name, bytes] : live) write_file(store.path_of(name), bytes);
+    write_file(store.path_of("version-history.json"), R"({"latestVersion": "1.1.0", "currentBase": "1.0.0", "versions": [
+      {"version": "1.0.0", "type": "base"}, {"version": "1.1.0", "type": "patch", "previousVersion": "1.0.0"}]})");
+
+    Captured lines;
+    ASSERT_TRUE(seed_channel(ChannelStore(store, "beta"), lines.reporter).ok()) << lines.last_text();
+    std::map<std::string, std::string> made;
+    for (auto& line : lines.steps("publish")) made[line["name"].get<std::string>()] = line["made"].get<std::string>();
+    EXPECT_EQ(made, (std::map<std::string, std::string>{{"channels/beta/files/1.1.0.txt", "link"},
+                                                         {"channels/beta/windows/1.0.0.base.zip", "copy"},
+                                                         {"channels/beta/windows/1.1.0.patch.zip", "copy"}}));
+    EXPECT_EQ(lines.steps("seed").at(0)["copied"], 2);
+    for (const auto& [name, bytes] : live) EXPECT_EQ(read_file(store.path_of("channels/beta/" + name)), bytes) << name;
+    EXPECT_FALSE(fs::equivalent(store.path_of("windows/1.0.0.base.zip"), store.path_of("channels/beta/windows/1.0.0.base.zip")));
+
+    // The text form says it in words.
+    std::FILE* text_file = std::tmpfile();
+    ASSERT_NE(text_file, nullptr);
+    {
+        Reporter text(OutputForm::Text, ProgressBar::Off, text_file, text_file);
+        ASSERT_TRUE(seed_channel(ChannelStore(store, "gamma"), text).ok());
+    }
+    std::rewind(text_file);
+    std::string said(4096, '\0');
+    said.resize(std::fread(said.data(), 1, said.size(), text_file));
+    std::fclose(text_file);
+    EXPECT_NE(said.find("Copied channels/gamma/windows/1.0.0.base.zip (from windows/1.0.0.base.zip)\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("Linked channels/gamma/files/1.1.0.txt (from files/1.1.0.txt)\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("(latestVersion 1.1.0, 3 files given second names, 2 of them as copies)."), std::string::npos) << said;
 }
 
 TEST(PublishPromote, TheLiveCatalogueBecomesTheChannelsWithTheSameArchiveBytes) {

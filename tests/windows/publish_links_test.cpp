@@ -21,7 +21,6 @@ namespace orlix::publish {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::Created;
 using wintest::read_bytes;
 using wintest::ScratchDir;
 
@@ -68,7 +67,7 @@ TEST(WindowsPublishStore, CopyNewGivesTheSameFileASecondNameAndNeverWritesOverOn
     write_bytes(s.at("windows/1.1.0.patch.zip"), "archive two");
     const std::string second = "channels/beta/windows/1.0.0.base.zip";
 
-    ASSERT_EQ(s.store.copy_new("windows/1.0.0.base.zip", second).value(), Created::Yes);
+    ASSERT_EQ(s.store.copy_new("windows/1.0.0.base.zip", second).value(), SecondName::Linked);
     const auto live = identity_of(s.at("windows/1.0.0.base.zip"));
     ASSERT_TRUE(live);
     EXPECT_EQ(live->links, 2u);
@@ -76,11 +75,11 @@ TEST(WindowsPublishStore, CopyNewGivesTheSameFileASecondNameAndNeverWritesOverOn
     EXPECT_EQ(read_bytes(s.at(second)), "archive one");
 
     // The same again: the name is there with these bytes, and no third name.
-    EXPECT_EQ(s.store.copy_new("windows/1.0.0.base.zip", second).value(), Created::AlreadyExists);
+    EXPECT_EQ(s.store.copy_new("windows/1.0.0.base.zip", second).value(), SecondName::AlreadyExists);
     EXPECT_EQ(identity_of(s.at(second)), live);
 
     // Other bytes for a taken name: refused, the name keeps its file.
-    EXPECT_EQ(s.store.copy_new("windows/1.1.0.patch.zip", second).value(), Created::AlreadyExists);
+    EXPECT_EQ(s.store.copy_new("windows/1.1.0.patch.zip", second).value(), SecondName::AlreadyExists);
     EXPECT_EQ(read_bytes(s.at(second)), "archive one");
     EXPECT_EQ(identity_of(s.at(second)), live);
     EXPECT_EQ(identity_of(s.at("windows/1.1.0.patch.zip"))->links, 1u);
@@ -133,6 +132,7 @@ TEST(WindowsPublishStore, AChannelStartsWithLinksToTheLiveFiles) {
     ASSERT_FALSE(lines->empty());
     EXPECT_EQ(lines->back()["step"], "seed");
     EXPECT_EQ(lines->back()["files"], 3);
+    EXPECT_EQ(lines->back()["copied"], 0);
     for (const auto& [name, bytes] : live_files) {
         const auto live = identity_of(s.at(name));
         ASSERT_TRUE(live) << name;

@@ -108,7 +108,7 @@ Status ChannelStore::replace_small(std::string_view name, const std::optional<st
     return m_store.replace_small(named(name), expected, text);
 }
 
-Result<platform::Created> ChannelStore::copy_new(std::string_view from, std::string_view to) const {
+Result<SecondName> ChannelStore::copy_new(std::string_view from, std::string_view to) const {
     return m_store.copy_new(named(from), named(to));
 }
 

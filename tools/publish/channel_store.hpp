@@ -55,7 +55,7 @@ public:
     Status replace_catalogue(const std::optional<std::string>& expected, std::string_view text) const override;
     Status replace_small(std::string_view name, const std::optional<std::string>& expected,
                          std::string_view text) const override;
-    Result<platform::Created> copy_new(std::string_view from, std::string_view to) const override;
+    Result<SecondName> copy_new(std::string_view from, std::string_view to) const override;
     Status remove_file(std::string_view name) const override;
     Result<platform::Created> create_lock(std::string_view record) const override;
     void remove_lock() const override;

@@ -82,20 +82,27 @@ Result<std::vector<Copy>> plan_copies(const WritableStore& store, const std::str
     return copies;
 }
 
-Status make_copies(const WritableStore& store, const std::vector<Copy>& copies, Reporter& reporter) {
+// Gives each copy its name; how many became second files rather than links
+// (a store without links, a server's copy), which the lines tell too.
+Result<std::size_t> make_copies(const WritableStore& store, const std::vector<Copy>& copies, Reporter& reporter) {
+    std::size_t copied = 0;
     for (const Copy& copy : copies) {
         auto made = store.copy_new(copy.from, copy.to);
         if (!made) return made.failure();
-        bool created = *made == platform::Created::Yes;
-        if (!created) {
+        if (*made == SecondName::AlreadyExists) {
             auto same = same_stored_file(store, copy.from, copy.to);
             if (!same) return same.failure();
             if (!*same) return fail(stranded_name_text(copy.to));
+            reporter.step({{"step", "publish"}, {"name", copy.to}, {"result", "already there"}},
+                          "Linked " + copy.to + " (from " + copy.from + ")");
+            continue;
         }
-        reporter.step({{"step", "publish"}, {"name", copy.to}, {"result", created ? "created" : "already there"}},
-                      "Linked " + copy.to + " (from " + copy.from + ")");
+        const bool linked = *made == SecondName::Linked;
+        if (!linked) ++copied;
+        reporter.step({{"step", "publish"}, {"name", copy.to}, {"result", "created"}, {"made", linked ? "link" : "copy"}},
+                      (linked ? "Linked " : "Copied ") + copy.to + " (from " + copy.from + ")");
     }
-    return Ok{};
+    return copied;
 }
 
 Exit failed(Reporter& reporter, const std::string& text) { return finish(reporter, Exit::Failure, "failed", text); }
@@ -160,12 +167,15 @@ Status seed_channel(const ChannelStore& channel, Reporter& reporter) {
     auto copies = plan_copies(store, "", channel.prefix(), *names, refusals);
     if (!copies) return copies.failure();
     if (!refusals.empty()) return fail(refusals.front());
-    if (auto made = make_copies(store, *copies, reporter); !made) return made;
+    auto copied = make_copies(store, *copies, reporter);
+    if (!copied) return copied.failure();
     if (auto written = channel.replace_catalogue(std::nullopt, *live->text); !written) return written;
+    const std::string files = std::to_string(names->size()) + " files " +
+                              (*copied ? "given second names, " + std::to_string(*copied) + " of them as copies" : "linked");
     reporter.step({{"step", "seed"}, {"channel", channel.name()}, {"latestVersion", live->history.latest_version},
-                   {"files", names->size()}},
+                   {"files", names->size()}, {"copied", *copied}},
                   "The channel " + channel.name() + " starts from the live catalogue (latestVersion " +
-                      live->history.latest_version + ", " + std::to_string(names->size()) + " files linked).");
+                      live->history.latest_version + ", " + files + ").");
     return Ok{};
 }
 

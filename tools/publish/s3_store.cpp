@@ -295,10 +295,10 @@ Result<platform::Created> S3Store::create_lock(std::string_view record) const {
 
 void S3Store::remove_lock() const { (void)m_client.send(Method::Delete, lock_name, "", {}); }
 
-Result<platform::Created> S3Store::copy_new(std::string_view from, std::string_view to) const {
+Result<SecondName> S3Store::copy_new(std::string_view from, std::string_view to) const {
     auto there = size_of(to);
     if (!there) return there.failure();
-    if (*there) return platform::Created::AlreadyExists;
+    if (*there) return SecondName::AlreadyExists;
     // The copy keeps the source's metadata and Content-Type; this one only
     // stops libcurl from naming a form (which it would not sign).
     Headers headers{{"Content-Type", "application/octet-stream"},
@@ -306,11 +306,11 @@ Result<platform::Created> S3Store::copy_new(std::string_view from, std::string_v
                     {"If-None-Match", "*"}};
     auto reply = m_client.send(Method::Put, to, "", std::move(headers), std::string());
     if (!reply) return reply.failure();
-    if (reply->status == 412 || reply->status == 409) return platform::Created::AlreadyExists;
+    if (reply->status == 412 || reply->status == 409) return SecondName::AlreadyExists;
     if (reply->status == 404) return fail("The store has no " + m_client.address_of(from) + " to copy.");
     // A copy can fail after its 200 has been sent: the error is then the body.
     if (reply->status != 200 || !xml_values(reply->body, "Code").empty()) return fail(m_client.answer_text(*reply, "PUT", to));
-    return platform::Created::Yes;
+    return SecondName::Copied;
 }
 
 Status S3Store::remove_file(std::string_view name) const {

@@ -55,7 +55,7 @@ public:
     std::string lock_location() const override;
 
     // A server-side copy of `from` to `to`, never over an existing object.
-    Result<platform::Created> copy_new(std::string_view from, std::string_view to) const override;
+    Result<SecondName> copy_new(std::string_view from, std::string_view to) const override;
     // DELETE; an object already gone (404) is no failure.
     Status remove_file(std::string_view name) const override;
     // ListObjectsV2 below the folder `prefix`, every page, keys url-encoded

@@ -205,26 +205,30 @@ Status DirectoryStore::replace_small(std::string_view name, const std::optional<
     return Ok{};
 }
 
-Result<platform::Created> DirectoryStore::copy_new(std::string_view from, std::string_view to) const {
+Result<SecondName> DirectoryStore::copy_new(std::string_view from, std::string_view to) const {
     const fs::path source = path_of(from);
     const fs::path target = path_of(to);
     if (platform::path_kind(source, platform::FollowLinks::No) != platform::PathKind::File) {
         return fail("The store has no file " + std::string(from) + " to copy.");
     }
     if (auto made = platform::create_directories(target.parent_path()); !made) return made.failure();
+    // libstdc++ makes the link with link() on Linux and CreateHardLinkW on
+    // Windows, whose ERROR_ALREADY_EXISTS it reports as file_exists.
     std::error_code error;
     fs::create_hard_link(source, target, error);
-    if (!error) return platform::Created::Yes;
-    if (error == std::errc::file_exists) return platform::Created::AlreadyExists;
-    // A file system without links (or across devices): a copy, finished
-    // beside and given its name the way every new file is.
+    if (!error) return SecondName::Linked;
+    if (error == std::errc::file_exists) return SecondName::AlreadyExists;
+    // A file system without links (FAT, exFAT, some shares) or a name on
+    // another device: a copy, finished beside and given its name the way
+    // every new file is, and told as a copy.
     const fs::path pending = path_of(std::string(scratch_name) + "/copies/" + std::string(to));
     if (auto made = platform::create_directories(pending.parent_path()); !made) return made.failure();
     fs::remove(pending, error);
     if (!fs::copy_file(source, pending, error)) return fail(error.message() + " (copying " + std::string(from) + ")");
     auto moved = publish_new(pending, to);
     fs::remove(pending, error);
-    return moved;
+    if (!moved) return moved.failure();
+    return *moved == platform::Created::Yes ? SecondName::Copied : SecondName::AlreadyExists;
 }
 
 Status DirectoryStore::remove_file(std::string_view name) const {

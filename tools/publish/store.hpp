@@ -23,6 +23,11 @@ inline constexpr std::string_view catalogue_name = "version-history.json";
 inline constexpr std::string_view lock_name = "publish.lock";
 inline constexpr std::string_view scratch_name = ".publish-tmp";
 
+// How copy_new gave a file its second name: one file with two names, or a
+// second file with the same bytes (where no link can be made, and on a
+// server), or not at all because the name was taken.
+enum class SecondName { Linked, Copied, AlreadyExists };
+
 // Side files and the catalogue are small; anything larger is not read whole.
 inline constexpr std::size_t small_file_limit = 64u << 20;
 
@@ -63,7 +68,7 @@ public:
     // Gives the file `from` a second name `to` without rebuilding its bytes (a
     // hard link, a copy where links are impossible, a copy on the server's
     // side), never over an existing file: AlreadyExists leaves `to` as it was.
-    virtual Result<platform::Created> copy_new(std::string_view from, std::string_view to) const = 0;
+    virtual Result<SecondName> copy_new(std::string_view from, std::string_view to) const = 0;
     // Deletes a file; one already gone is no failure. A store that does not
     // override it refuses.
     virtual Status remove_file(std::string_view name) const;
@@ -94,7 +99,7 @@ public:
     Status replace_catalogue(const std::optional<std::string>& expected, std::string_view text) const override;
     Status replace_small(std::string_view name, const std::optional<std::string>& expected,
                          std::string_view text) const override;
-    Result<platform::Created> copy_new(std::string_view from, std::string_view to) const override;
+    Result<SecondName> copy_new(std::string_view from, std::string_view to) const override;
     Status remove_file(std::string_view name) const override;
     Result<std::optional<std::vector<std::string>>> list_names(std::string_view prefix) const override;
     Result<platform::Created> create_lock(std::string_view record) const override;
