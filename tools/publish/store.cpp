@@ -218,9 +218,9 @@ Result<SecondName> DirectoryStore::copy_new(std::string_view from, std::string_v
     fs::create_hard_link(source, target, error);
     if (!error) return SecondName::Linked;
     if (error == std::errc::file_exists) return SecondName::AlreadyExists;
-    // A file system without links (FAT, exFAT, some shares) or a name on
-    // another device: a copy, finished beside and given its name the way
-    // every new file is, and told as a copy.
+    // No link possible (a FAT or exFAT drive under Windows, a source on
+    // another device, a file at its system's link limit): a copy, finished
+    // beside and given its name the way every new file is, told as a copy.
     const fs::path pending = path_of(std::string(scratch_name) + "/copies/" + std::string(to));
     if (auto made = platform::create_directories(pending.parent_path()); !made) return made.failure();
     fs::remove(pending, error);
