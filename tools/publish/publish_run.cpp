@@ -16,6 +16,7 @@
 #include "tools/publish/name_rule.hpp"
 #include "tools/publish/proof.hpp"
 #include "tools/publish/store_lock.hpp"
+#include "tools/publish/store_read.hpp"
 
 namespace orlix::publish {
 namespace {
@@ -42,16 +43,6 @@ Exit failed(Reporter& reporter, const std::string& text) { return finish(reporte
 Exit refused(Reporter& reporter, const std::vector<std::string>& reasons, const std::string& summary) {
     for (const std::string& reason : reasons) reporter.problem({{"step", "refused"}, {"reason", reason}}, reason);
     return finish(reporter, Exit::Refused, "refused", summary);
-}
-
-Result<std::optional<FileList>> read_file_list(const StoreReader& store, std::string_view version) {
-    const std::string name = file_list_name(version);
-    auto text = store.read_small(name);
-    if (!text) return fail("The store's " + name + " cannot be read: " + text.error());
-    if (!*text) return std::optional<FileList>();
-    auto list = parse_file_list(**text, name);
-    if (!list) return list.failure();
-    return std::optional<FileList>(std::move(*list));
 }
 
 void report_diff(Reporter& reporter, const PushPlan& plan) {
