@@ -85,7 +85,16 @@ private:
     net::ClientOptions m_options;
 };
 
-bool same_content(const fs::path& a, const fs::path& b) {
+}  // namespace
+
+std::string file_changed_text(std::string_view name) {
+    // A catalogue, the store's own or a channel's, changes under a push.
+    const std::string suffix = "/" + std::string(catalogue_name);
+    if (name == catalogue_name || (name.size() > suffix.size() && name.ends_with(suffix))) return catalogue_changed_text;
+    return "The store's " + std::string(name) + " changed while the upload ran; nothing was replaced. Upload again.";
+}
+
+bool same_local_bytes(const fs::path& a, const fs::path& b) {
     std::error_code error;
     const auto size_a = fs::file_size(a, error);
     if (error) return false;
@@ -102,15 +111,6 @@ bool same_content(const fs::path& a, const fs::path& b) {
         if (first.gcount() == 0) return !first.bad() && !second.bad();
         if (!std::equal(x.begin(), x.begin() + first.gcount(), y.begin())) return false;
     }
-}
-
-}  // namespace
-
-std::string file_changed_text(std::string_view name) {
-    // A catalogue, the store's own or a channel's, changes under a push.
-    const std::string suffix = "/" + std::string(catalogue_name);
-    if (name == catalogue_name || (name.size() > suffix.size() && name.ends_with(suffix))) return catalogue_changed_text;
-    return "The store's " + std::string(name) + " changed while the upload ran; nothing was replaced. Upload again.";
 }
 
 Result<std::optional<std::vector<std::string>>> StoreReader::list_names(std::string_view) const {
@@ -175,7 +175,7 @@ Result<platform::Created> DirectoryStore::publish_new(const fs::path& local, std
 }
 
 Result<bool> DirectoryStore::same_as_local(const fs::path& local, std::string_view name) const {
-    return same_content(local, path_of(name));
+    return same_local_bytes(local, path_of(name));
 }
 
 Status DirectoryStore::replace_catalogue(const std::optional<std::string>& expected, std::string_view text) const {

@@ -80,6 +80,9 @@ inline constexpr const char* catalogue_changed_text =
 // or catalogue_changed_text for a catalogue (the store's or a channel's).
 std::string file_changed_text(std::string_view name);
 
+// True when both local files can be read and hold the same bytes.
+bool same_local_bytes(const std::filesystem::path& a, const std::filesystem::path& b);
+
 class DirectoryStore final : public WritableStore {
 public:
     explicit DirectoryStore(std::filesystem::path root) : m_root(std::move(root)) {}
