@@ -38,13 +38,6 @@ unsigned thread_count(unsigned requested) {
 
 std::string kind_name(ArchiveKind kind) { return kind == ArchiveKind::Base ? "base" : "patch"; }
 
-Exit failed(Reporter& reporter, const std::string& text) { return finish(reporter, Exit::Failure, "failed", text); }
-
-Exit refused(Reporter& reporter, const std::vector<std::string>& reasons, const std::string& summary) {
-    for (const std::string& reason : reasons) reporter.problem({{"step", "refused"}, {"reason", reason}}, reason);
-    return finish(reporter, Exit::Refused, "refused", summary);
-}
-
 void report_diff(Reporter& reporter, const PushPlan& plan) {
     Json line = {{"step", "diff"}, {"against", plan.diffed_against ? Json(*plan.diffed_against) : Json(nullptr)},
                  {"added", plan.diff.added}, {"changed", plan.diff.changed}, {"removed", plan.diff.removed}};
@@ -223,15 +216,6 @@ Status write_local(const fs::path& path, std::string_view text) {
     if (!created) return created.failure();
     return Ok{};
 }
-
-class ScratchGuard {
-public:
-    explicit ScratchGuard(const WritableStore& store) : m_store(store) {}
-    ~ScratchGuard() { m_store.remove_scratch(); }
-
-private:
-    const WritableStore& m_store;
-};
 
 }  // namespace
 

@@ -73,6 +73,18 @@ public:
     virtual std::string lock_location() const = 0;
 };
 
+// Removes the store's scratch directory when the command leaves, whichever way.
+class ScratchGuard {
+public:
+    explicit ScratchGuard(const WritableStore& store) : m_store(store) {}
+    ~ScratchGuard() { m_store.remove_scratch(); }
+    ScratchGuard(const ScratchGuard&) = delete;
+    ScratchGuard& operator=(const ScratchGuard&) = delete;
+
+private:
+    const WritableStore& m_store;
+};
+
 inline constexpr const char* catalogue_changed_text =
     "The store's catalogue changed while the push ran; nothing was replaced. Push again.";
 
