@@ -92,6 +92,12 @@ inline constexpr const char* catalogue_changed_text =
 // or catalogue_changed_text for a catalogue (the store's or a channel's).
 std::string file_changed_text(std::string_view name);
 
+enum class Slash { Encoded, Kept };
+
+// Unreserved characters (letters, digits, "-._~") as they are, every other
+// byte %XX: a store's file name in an address, S3's path and query text.
+std::string percent_encoded(std::string_view text, Slash slash);
+
 // True when both local files can be read and hold the same bytes.
 bool same_local_bytes(const std::filesystem::path& a, const std::filesystem::path& b);
 
