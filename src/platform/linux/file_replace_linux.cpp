@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/file_replace.hpp"
+#include "platform/linux/file_descriptor.hpp"
 
 namespace orlix::platform {
 namespace {
@@ -14,28 +15,6 @@ namespace {
 Failure os_failure(int error) {
     return fail(std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")");
 }
-
-// Closes a descriptor exactly once.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes now, reporting the close's own failure (a late write error).
-    int close() {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result;
-    }
-
-private:
-    int m_fd;
-};
 
 // Removes the new file unless it was renamed into place.
 class PendingFile {
