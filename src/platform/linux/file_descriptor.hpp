@@ -21,6 +21,12 @@ public:
         m_fd = -1;
         return result;
     }
+    // Gives the descriptor up without closing it.
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
 private:
     int m_fd;
