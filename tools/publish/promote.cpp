@@ -105,22 +105,6 @@ Result<std::size_t> make_copies(const WritableStore& store, const std::vector<Co
     return copied;
 }
 
-Exit failed(Reporter& reporter, const std::string& text) { return finish(reporter, Exit::Failure, "failed", text); }
-
-Exit refused(Reporter& reporter, const std::vector<std::string>& reasons, const std::string& summary) {
-    for (const std::string& reason : reasons) reporter.problem({{"step", "refused"}, {"reason", reason}}, reason);
-    return finish(reporter, Exit::Refused, "refused", summary);
-}
-
-class ScratchGuard {
-public:
-    explicit ScratchGuard(const WritableStore& store) : m_store(store) {}
-    ~ScratchGuard() { m_store.remove_scratch(); }
-
-private:
-    const WritableStore& m_store;
-};
-
 // Every version the live catalogue names must sort before the channel's
 // latest, or players on it would not be offered the channel's.
 std::optional<std::string> order_refusal(const StoredCatalogue& live, const std::string& latest) {

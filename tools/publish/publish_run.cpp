@@ -16,6 +16,7 @@
 #include "tools/publish/name_rule.hpp"
 #include "tools/publish/proof.hpp"
 #include "tools/publish/store_lock.hpp"
+#include "tools/publish/store_read.hpp"
 
 namespace orlix::publish {
 namespace {
@@ -36,23 +37,6 @@ unsigned thread_count(unsigned requested) {
 }
 
 std::string kind_name(ArchiveKind kind) { return kind == ArchiveKind::Base ? "base" : "patch"; }
-
-Exit failed(Reporter& reporter, const std::string& text) { return finish(reporter, Exit::Failure, "failed", text); }
-
-Exit refused(Reporter& reporter, const std::vector<std::string>& reasons, const std::string& summary) {
-    for (const std::string& reason : reasons) reporter.problem({{"step", "refused"}, {"reason", reason}}, reason);
-    return finish(reporter, Exit::Refused, "refused", summary);
-}
-
-Result<std::optional<FileList>> read_file_list(const StoreReader& store, std::string_view version) {
-    const std::string name = file_list_name(version);
-    auto text = store.read_small(name);
-    if (!text) return fail("The store's " + name + " cannot be read: " + text.error());
-    if (!*text) return std::optional<FileList>();
-    auto list = parse_file_list(**text, name);
-    if (!list) return list.failure();
-    return std::optional<FileList>(std::move(*list));
-}
 
 void report_diff(Reporter& reporter, const PushPlan& plan) {
     Json line = {{"step", "diff"}, {"against", plan.diffed_against ? Json(*plan.diffed_against) : Json(nullptr)},
@@ -232,15 +216,6 @@ Status write_local(const fs::path& path, std::string_view text) {
     if (!created) return created.failure();
     return Ok{};
 }
-
-class ScratchGuard {
-public:
-    explicit ScratchGuard(const WritableStore& store) : m_store(store) {}
-    ~ScratchGuard() { m_store.remove_scratch(); }
-
-private:
-    const WritableStore& m_store;
-};
 
 }  // namespace
 

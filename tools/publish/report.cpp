@@ -39,6 +39,13 @@ Exit finish(Reporter& reporter, Exit exit, const std::string& outcome, const std
     return exit;
 }
 
+Exit failed(Reporter& reporter, const std::string& text) { return finish(reporter, Exit::Failure, "failed", text); }
+
+Exit refused(Reporter& reporter, const std::vector<std::string>& reasons, const std::string& summary) {
+    for (const std::string& reason : reasons) reporter.problem({{"step", "refused"}, {"reason", reason}}, reason);
+    return finish(reporter, Exit::Refused, "refused", summary);
+}
+
 void Reporter::progress(std::string_view label, std::uint64_t done, std::uint64_t total) {
     if (m_bar == ProgressBar::Off) return;
     std::lock_guard lock(m_mutex);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json.hpp"
 #include "commands/event_sink.hpp"
@@ -61,6 +62,12 @@ enum class Exit : int { Done = 0, Failure = 1, Usage = 2, Refused = 3 };
 // The last line: {"step":"done","outcome":"ok|unchanged|failed|refused","exit":N,"text":…};
 // in the text form the text alone, on stderr for a failure or refusal.
 Exit finish(Reporter& reporter, Exit exit, const std::string& outcome, const std::string& text);
+
+// finish with Exit::Failure and the text.
+Exit failed(Reporter& reporter, const std::string& text);
+
+// Each reason as a "refused" problem line, then finish with Exit::Refused and the summary.
+Exit refused(Reporter& reporter, const std::vector<std::string>& reasons, const std::string& summary);
 
 // "1.2 MiB" and the like, for the text form.
 std::string byte_text(std::uint64_t bytes);

@@ -32,11 +32,8 @@ private:
 };
 
 Exit refused(Reporter& reporter, const std::string& reason) {
-    reporter.problem({{"step", "refused"}, {"reason", reason}}, reason);
-    return finish(reporter, Exit::Refused, "refused", "Nothing was published.");
+    return refused(reporter, std::vector<std::string>{reason}, "Nothing was published.");
 }
-
-Exit failed(Reporter& reporter, const std::string& text) { return finish(reporter, Exit::Failure, "failed", text); }
 
 // Installs the steps into `tree` as the launcher's runs would, then leaves the
 // tree as a build folder: the launcher's records go.

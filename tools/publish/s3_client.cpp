@@ -81,21 +81,7 @@ std::optional<std::string> S3Reply::header(std::string_view name) const {
 }
 
 std::string s3_encoded(std::string_view text, bool keep_slash) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                           byte == '-' || byte == '.' || byte == '_' || byte == '~' || (keep_slash && byte == '/');
-        if (plain) {
-            out.push_back(c);
-            continue;
-        }
-        out.push_back('%');
-        out.push_back(digits[byte >> 4]);
-        out.push_back(digits[byte & 15]);
-    }
-    return out;
+    return percent_encoded(text, keep_slash ? Slash::Kept : Slash::Encoded);
 }
 
 std::string path_text(const std::filesystem::path& path) {

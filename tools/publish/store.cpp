@@ -23,24 +23,6 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-std::string percent_encoded(std::string_view name) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                           byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
-        if (plain) {
-            out.push_back(c);
-            continue;
-        }
-        out.push_back('%');
-        out.push_back(digits[byte >> 4]);
-        out.push_back(digits[byte & 15]);
-    }
-    return out;
-}
-
 class HttpsStore final : public StoreReader {
 public:
     HttpsStore(std::string url, const Settings& settings) : m_url(std::move(url)), m_options(net::client_options(settings)) {
@@ -50,7 +32,7 @@ public:
 
     Result<std::optional<std::string>> read_small(std::string_view name) const override {
         net::Request request;
-        request.url = m_url + "/" + percent_encoded(name);
+        request.url = m_url + "/" + percent_encoded(name, Slash::Kept);
         auto response = net::fetch(request, m_options, small_file_limit);
         if (!response.ok()) return fail(response.error().text);
         const long status = response.value().head.status;
@@ -63,7 +45,7 @@ public:
 
     Result<std::optional<std::uint64_t>> size_of(std::string_view name) const override {
         net::Request request;
-        request.url = m_url + "/" + percent_encoded(name);
+        request.url = m_url + "/" + percent_encoded(name, Slash::Kept);
         std::optional<std::uint64_t> size;
         long status = 0;
         net::StreamHandlers handlers;
@@ -85,7 +67,34 @@ private:
     net::ClientOptions m_options;
 };
 
-bool same_content(const fs::path& a, const fs::path& b) {
+}  // namespace
+
+std::string file_changed_text(std::string_view name) {
+    // A catalogue, the store's own or a channel's, changes under a push.
+    const std::string suffix = "/" + std::string(catalogue_name);
+    if (name == catalogue_name || (name.size() > suffix.size() && name.ends_with(suffix))) return catalogue_changed_text;
+    return "The store's " + std::string(name) + " changed while the upload ran; nothing was replaced. Upload again.";
+}
+
+std::string percent_encoded(std::string_view text, Slash slash) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                           byte == '-' || byte == '.' || byte == '_' || byte == '~' || (slash == Slash::Kept && byte == '/');
+        if (plain) {
+            out.push_back(c);
+            continue;
+        }
+        out.push_back('%');
+        out.push_back(digits[byte >> 4]);
+        out.push_back(digits[byte & 15]);
+    }
+    return out;
+}
+
+bool same_local_bytes(const fs::path& a, const fs::path& b) {
     std::error_code error;
     const auto size_a = fs::file_size(a, error);
     if (error) return false;
@@ -102,15 +111,6 @@ bool same_content(const fs::path& a, const fs::path& b) {
         if (first.gcount() == 0) return !first.bad() && !second.bad();
         if (!std::equal(x.begin(), x.begin() + first.gcount(), y.begin())) return false;
     }
-}
-
-}  // namespace
-
-std::string file_changed_text(std::string_view name) {
-    // A catalogue, the store's own or a channel's, changes under a push.
-    const std::string suffix = "/" + std::string(catalogue_name);
-    if (name == catalogue_name || (name.size() > suffix.size() && name.ends_with(suffix))) return catalogue_changed_text;
-    return "The store's " + std::string(name) + " changed while the upload ran; nothing was replaced. Upload again.";
 }
 
 Result<std::optional<std::vector<std::string>>> StoreReader::list_names(std::string_view) const {
@@ -175,7 +175,7 @@ Result<platform::Created> DirectoryStore::publish_new(const fs::path& local, std
 }
 
 Result<bool> DirectoryStore::same_as_local(const fs::path& local, std::string_view name) const {
-    return same_content(local, path_of(name));
+    return same_local_bytes(local, path_of(name));
 }
 
 Status DirectoryStore::replace_catalogue(const std::optional<std::string>& expected, std::string_view text) const {

@@ -78,12 +78,33 @@ public:
     virtual std::string lock_location() const = 0;
 };
 
+// Removes the store's scratch directory when the command leaves, whichever way.
+class ScratchGuard {
+public:
+    explicit ScratchGuard(const WritableStore& store) : m_store(store) {}
+    ~ScratchGuard() { m_store.remove_scratch(); }
+    ScratchGuard(const ScratchGuard&) = delete;
+    ScratchGuard& operator=(const ScratchGuard&) = delete;
+
+private:
+    const WritableStore& m_store;
+};
+
 inline constexpr const char* catalogue_changed_text =
     "The store's catalogue changed while the push ran; nothing was replaced. Push again.";
 
 // "The store's <name> changed while the upload ran; nothing was replaced. Upload again.",
 // or catalogue_changed_text for a catalogue (the store's or a channel's).
 std::string file_changed_text(std::string_view name);
+
+enum class Slash { Encoded, Kept };
+
+// Unreserved characters (letters, digits, "-._~") as they are, every other
+// byte %XX: a store's file name in an address, S3's path and query text.
+std::string percent_encoded(std::string_view text, Slash slash);
+
+// True when both local files can be read and hold the same bytes.
+bool same_local_bytes(const std::filesystem::path& a, const std::filesystem::path& b);
 
 class DirectoryStore final : public WritableStore {
 public:

@@ -1,29 +1,11 @@
 #include "tools/publish/store_read.hpp"
 
 #include <algorithm>
-#include <fstream>
 
 #include "commands/updater/update_plan.hpp"
 #include "tools/publish/catalogue_views.hpp"
 
 namespace orlix::publish {
-namespace {
-
-bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
-    if (!first || !second) return false;
-    std::vector<char> x(1u << 20), y(1u << 20);
-    for (;;) {
-        first.read(x.data(), static_cast<std::streamsize>(x.size()));
-        second.read(y.data(), static_cast<std::streamsize>(y.size()));
-        if (first.gcount() != second.gcount()) return false;
-        if (first.gcount() == 0) return !first.bad() && !second.bad();
-        if (!std::equal(x.begin(), x.begin() + first.gcount(), y.begin())) return false;
-    }
-}
-
-}  // namespace
 
 Result<StoredCatalogue> read_catalogue(const StoreReader& store) {
     StoredCatalogue catalogue;
@@ -77,7 +59,7 @@ Result<bool> same_stored_file(const WritableStore& store, std::string_view a, st
     if (!path_a) return path_a.failure();
     auto path_b = store.local_archive(b);
     if (!path_b) return path_b.failure();
-    return same_bytes(*path_a, *path_b);
+    return same_local_bytes(*path_a, *path_b);
 }
 
 }  // namespace orlix::publish

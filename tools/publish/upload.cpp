@@ -16,17 +16,6 @@ std::string utf8_text(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-Exit failed(Reporter& reporter, const std::string& text) { return finish(reporter, Exit::Failure, "failed", text); }
-
-class ScratchGuard {
-public:
-    explicit ScratchGuard(const WritableStore& store) : m_store(store) {}
-    ~ScratchGuard() { m_store.remove_scratch(); }
-
-private:
-    const WritableStore& m_store;
-};
-
 }  // namespace
 
 Exit run_upload(const UploadRequest& request, const WritableStore& store, Reporter& reporter) {

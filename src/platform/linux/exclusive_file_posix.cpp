@@ -5,31 +5,13 @@
 #include <climits>
 
 #include "platform/exclusive_file.hpp"
+#include "platform/linux/file_descriptor.hpp"
 #include "platform/os_error_text.hpp"
 
 namespace orlix::platform {
 namespace {
 
 Failure last_failure() { return fail(to_text(last_os_error())); }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    int release() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 Status write_all(int fd, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
@@ -46,7 +28,7 @@ Status write_all(int fd, std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 Result<Created> create_file_exclusively(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (fd.get() < 0) {
         if (errno == EEXIST) return Created::AlreadyExists;
         return last_failure();
@@ -75,7 +57,7 @@ Result<Created> move_file_no_replace(const std::filesystem::path& from, const st
 }
 
 Status flush_file_to_disk(const std::filesystem::path& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return last_failure();
     if (::fsync(fd.get()) != 0) return last_failure();
     return Ok{};

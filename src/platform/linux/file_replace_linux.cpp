@@ -4,58 +4,16 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include "platform/file_replace.hpp"
+#include "platform/linux/file_descriptor.hpp"
+#include "platform/pending_file.hpp"
 
 namespace orlix::platform {
 namespace {
 
 Failure os_failure(int error) {
     return fail(std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")");
-}
-
-// Closes a descriptor exactly once.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes now, reporting the close's own failure (a late write error).
-    int close() {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result;
-    }
-
-private:
-    int m_fd;
-};
-
-// Removes the new file unless it was renamed into place.
-class PendingFile {
-public:
-    explicit PendingFile(std::filesystem::path path) : m_path(std::move(path)) {}
-    ~PendingFile() {
-        if (!m_kept) ::unlink(m_path.c_str());
-    }
-    void keep() { m_kept = true; }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-    bool m_kept = false;
-};
-
-std::filesystem::path sibling_name(const std::filesystem::path& target) {
-    std::random_device random;
-    const auto suffix = std::to_string(random()) + std::to_string(random());
-    return target.parent_path() / ("." + target.filename().string() + ".update-" + suffix);
 }
 
 Status write_all(int fd, std::span<const std::uint8_t> bytes) {
@@ -76,12 +34,16 @@ void sync_directory(const std::filesystem::path& directory) {
 
 }  // namespace
 
+PendingFile::~PendingFile() {
+    if (!m_kept) ::unlink(m_path.c_str());
+}
+
 Status replace_file_atomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
     struct stat existing{};
     if (::stat(target.c_str(), &existing) != 0) return os_failure(errno);
     const mode_t mode = existing.st_mode & 07777;
 
-    PendingFile pending(sibling_name(target));
+    PendingFile pending(target);
     FileDescriptor fd(::open(pending.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd.valid()) return os_failure(errno);
     if (auto written = write_all(fd.get(), bytes); !written) return written;

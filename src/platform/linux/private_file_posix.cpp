@@ -5,34 +5,11 @@
 #include <cerrno>
 
 #include "base/handle.hpp"
+#include "platform/linux/file_descriptor.hpp"
 #include "platform/os_error_text.hpp"
 #include "platform/private_file.hpp"
 
 namespace orlix::platform {
-namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    // Closes now so that a failing close is reported.
-    int close() {
-        const int status = ::close(m_fd);
-        m_fd = -1;
-        return status;
-    }
-
-private:
-    int m_fd;
-};
-
-}  // namespace
-
 std::optional<OsError> write_private_file(const std::filesystem::path& path, std::string_view bytes) {
     // O_NOFOLLOW: a symbolic link planted in a shared directory fails the open
     // instead of redirecting the write. O_NONBLOCK keeps a planted FIFO from

@@ -64,19 +64,6 @@ Result<std::optional<DirLock>> DirLock::try_acquire(const std::filesystem::path&
     return last_error();
 }
 
-DirLock::DirLock(DirLock&& other) noexcept : m_handle(other.m_handle) { other.m_handle = no_handle; }
-
-DirLock& DirLock::operator=(DirLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        m_handle = other.m_handle;
-        other.m_handle = no_handle;
-    }
-    return *this;
-}
-
-DirLock::~DirLock() { release(); }
-
 void DirLock::release() noexcept {
     if (m_handle == no_handle) return;
     // Closing the handle releases the byte-range lock with it.

@@ -1,11 +1,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <random>
-#include <string>
 
 #include "base/handle.hpp"
 #include "platform/file_replace.hpp"
+#include "platform/pending_file.hpp"
 #include "platform/windows/long_path.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -15,35 +14,18 @@ namespace {
 void close_file(HANDLE handle) { CloseHandle(handle); }
 using FileHandle = Handle<void, &close_file>;
 
-// Removes the new file unless it was moved into place.
-class PendingFile {
-public:
-    explicit PendingFile(std::filesystem::path path) : m_path(std::move(path)) {}
-    ~PendingFile() {
-        if (!m_kept) DeleteFileW(m_path.c_str());
-    }
-    void keep() { m_kept = true; }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-    bool m_kept = false;
-};
-
-std::filesystem::path sibling_name(const std::filesystem::path& target) {
-    std::random_device random;
-    const auto suffix = std::to_wstring(random()) + std::to_wstring(random());
-    return target.parent_path() / (L"." + target.filename().native() + L".update-" + suffix);
-}
-
 }  // namespace
+
+PendingFile::~PendingFile() {
+    if (!m_kept) DeleteFileW(m_path.c_str());
+}
 
 // Windows has no permission bits to carry over; the new file takes the
 // directory's inherited access rules, as the target did.
 Status replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     const std::filesystem::path target = windows::long_path(path);
     if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) return windows::last_error_failure();
-    PendingFile pending(sibling_name(target));
+    PendingFile pending(target);
     FileHandle file(CreateFileW(pending.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) {
         (void)file.release();
