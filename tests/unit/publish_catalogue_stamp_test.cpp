@@ -6,6 +6,7 @@
 #include "tools/publish/rules/catalogue_members.hpp"
 #include "tools/publish/rules/catalogue_stamp.hpp"
 #include "tools/publish/rules/step_growth.hpp"
+#include "tools/publish/signing/signed_catalogue.hpp"
 
 namespace orlix::publish {
 namespace {
@@ -154,6 +155,35 @@ TEST(PublishCatalogueMembers, FactsLandOnTheirStepsAndFileListsAfterVersions) {
     EXPECT_EQ(again["fileLists"].size(), 2u);
     EXPECT_EQ(again["fileLists"]["1.1"]["size"], 77);
     EXPECT_EQ(again["versions"][0]["growth"], 3000);
+}
+
+TEST(PublishUnsignedRefusal, ASignedStoreIsWrittenUnsignedOnlyOnRequest) {
+    struct Case {
+        bool was_signed;
+        bool key;
+        UnsignedRequest request;
+        bool refused;
+    };
+    const Case cases[] = {
+        {false, false, UnsignedRequest::No, false},  // a store that never was signed
+        {false, true, UnsignedRequest::No, false},   // its first signature
+        {true, true, UnsignedRequest::No, false},
+        {true, false, UnsignedRequest::No, true},
+        {true, false, UnsignedRequest::Yes, false},  // on purpose; the summary says so
+        {false, false, UnsignedRequest::Yes, false},
+    };
+    for (const Case& c : cases) {
+        CatalogueSigning signing;
+        if (c.key) signing.key = std::make_shared<const SigningKey>();
+        signing.unsigned_request = c.request;
+        const auto refusal = unsigned_refusal(c.was_signed, signing, "/srv/store");
+        EXPECT_EQ(refusal.has_value(), c.refused) << c.was_signed << c.key << (c.request == UnsignedRequest::Yes);
+        if (refusal) {
+            EXPECT_EQ(*refusal, "/srv/store is signed, and no signing key is set: launchers that check would refuse an "
+                                "unsigned catalogue. Set ORLIX_PUBLISH_SIGNING_KEY to the studio's key file, or give "
+                                "--unsigned to write it unsigned all the same.");
+        }
+    }
 }
 
 }  // namespace
