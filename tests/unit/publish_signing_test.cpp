@@ -111,6 +111,9 @@ TEST(PublishCatalogueSignature, ChecksTellAGoodSignatureFromAnotherKeysOrAnother
         const CheckedSignature checked = check_signature(c.bytes, c.signature, *dev_public);
         EXPECT_EQ(checked.check, c.check) << c.what << ": " << checked.why;
     }
+    // The same bytes and key give the same file: a push re-run, or made on
+    // another system, stores what the first made.
+    EXPECT_EQ(sign_bytes(catalogue, key, "line\nend"), good);
     // The trusted comment is one line, signed with the rest.
     EXPECT_EQ(check_signature(catalogue, good, *dev_public).trusted_comment, "line end");
     EXPECT_EQ(signature_name(catalogue).substr(0, 11), "signatures/");

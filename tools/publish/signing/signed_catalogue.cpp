@@ -1,6 +1,5 @@
 #include "tools/publish/signing/signed_catalogue.hpp"
 
-#include <chrono>
 #include <system_error>
 
 #include "platform/exclusive_file.hpp"
@@ -11,10 +10,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string trusted_comment(const CatalogueStamp& stamp, const CatalogueSigning& signing) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(signing.now.time_since_epoch()).count();
-    return "timestamp:" + std::to_string(seconds) + "\tfile:" + std::string(catalogue_name) +
-           "\trevision:" + std::to_string(stamp.revision) + "\texpires:" + stamp.expires.value_or("never");
+// No time of signing: the same catalogue and key give the same signature
+// file, so a re-run, or the same push on another system, makes the same bytes.
+std::string trusted_comment(const CatalogueStamp& stamp) {
+    return "file:" + std::string(catalogue_name) + "\trevision:" + std::to_string(stamp.revision) +
+           "\texpires:" + stamp.expires.value_or("never");
 }
 
 Status write_local(const fs::path& path, std::string_view text) {
@@ -91,7 +91,7 @@ Result<WrittenCatalogue> write_catalogue(const WritableStore& store, const std::
     written.text = catalogue_text_of(document, *stamp);
     if (signing.key) {
         const std::string name = signature_name(written.text);
-        const std::string signature = sign_bytes(written.text, *signing.key, trusted_comment(*stamp, signing));
+        const std::string signature = sign_bytes(written.text, *signing.key, trusted_comment(*stamp));
         auto stored = store_signature(store, name, written.text, signature, signing, scratch);
         if (!stored) return stored.failure();
         written.signature = name;
