@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/temp_dir.hpp"
-#include "unit/zip_test_kit.hpp"
+#include "unit/zip/zip_test_kit.hpp"
 #include "zip/zip_writer.hpp"
 
 namespace orlix::test {

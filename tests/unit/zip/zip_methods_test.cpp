@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.hpp"
-#include "unit/zip_test_kit.hpp"
+#include "unit/zip/zip_test_kit.hpp"
 #include "zip/zip_archive.hpp"
 
 namespace orlix::zip {
