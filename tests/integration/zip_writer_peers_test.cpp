@@ -15,7 +15,7 @@
 
 #include "base/sha256.hpp"
 #include "support/temp_dir.hpp"
-#include "tools/publish/zip/zip_writer.hpp"
+#include "tools/publish/zip/archive_files.hpp"
 #include "unit/zip_test_kit.hpp"
 #include "unit/zip_writer_kit.hpp"
 

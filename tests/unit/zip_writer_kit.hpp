@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/temp_dir.hpp"
-#include "tools/publish/zip/zip_writer.hpp"
+#include "tools/publish/zip/archive_files.hpp"
 #include "unit/zip_test_kit.hpp"
 
 namespace orlix::test {

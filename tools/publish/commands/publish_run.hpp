@@ -14,7 +14,7 @@
 #include "tools/publish/rules/push_plan.hpp"
 #include "tools/publish/stores/store.hpp"
 #include "tools/publish/trees/build_scan.hpp"
-#include "tools/publish/zip/zip_writer.hpp"
+#include "tools/publish/zip/archive_files.hpp"
 
 namespace orlix::publish {
 

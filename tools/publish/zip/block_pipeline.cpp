@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "base/sha256.hpp"
-#include "tools/publish/zip/writer_files.hpp"
 #include "zip/crc32.hpp"
 
 namespace orlix::zip {
@@ -141,7 +140,7 @@ void BlockPipeline::read_sources() {
 // Reads one source into exactly block_count(size) blocks, or ends with a
 // failed block. False when the run is over (failed or stopping).
 bool BlockPipeline::read_source(const PipelineSource& source) {
-    auto input = SourceInput::open(*source.content);
+    auto input = source.bytes->open();
     if (!input) {
         publish_failure(input.error());
         return false;
@@ -156,9 +155,9 @@ bool BlockPipeline::read_source(const PipelineSource& source) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block_size, remaining));
         std::memcpy(block->input.data(), m_tail.data(), m_tail_length);
         block->dictionary = m_tail_length;
-        auto got = input->read(std::span(block->input).subspan(block->dictionary, want));
+        auto got = (*input)->read(std::span(block->input).subspan(block->dictionary, want));
         if (!got || *got != want) {
-            block->failure = got ? changed_text(input->label()) : got.error();
+            block->failure = got ? changed_text(source.bytes->label()) : got.error();
             publish(*block);
             return false;
         }
@@ -174,9 +173,9 @@ bool BlockPipeline::read_source(const PipelineSource& source) {
         block->last = k + 1 == count;
         if (block->last) {
             std::uint8_t beyond = 0;
-            auto extra = input->read(std::span(&beyond, 1));
+            auto extra = (*input)->read(std::span(&beyond, 1));
             if (!extra || *extra != 0) {
-                block->failure = extra ? changed_text(input->label()) : extra.error();
+                block->failure = extra ? changed_text(source.bytes->label()) : extra.error();
                 publish(*block);
                 return false;
             }

@@ -11,13 +11,13 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
-#include <filesystem>
 #include <mutex>
 #include <span>
 #include <string>
 #include <thread>
-#include <variant>
 #include <vector>
+
+#include "tools/publish/zip/byte_streams.hpp"
 
 namespace orlix::zip {
 
@@ -30,7 +30,7 @@ inline std::uint64_t block_count(std::uint64_t size) { return size == 0 ? 1 : (s
 
 // One source to read: its content and the size it had when the run began.
 struct PipelineSource {
-    const std::variant<std::filesystem::path, std::string>* content = nullptr;
+    const ByteSource* bytes = nullptr;
     std::uint64_t size = 0;
 };
 

@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "base/os_error.hpp"
 #include "base/sha256.hpp"
 #include "tools/publish/zip/block_pipeline.hpp"
-#include "tools/publish/zip/writer_files.hpp"
 #include "tools/publish/zip/zip_records.hpp"
 #include "zip/crc32.hpp"
 
@@ -18,11 +16,11 @@ namespace {
 constexpr std::size_t default_blocks_in_flight = 16;
 constexpr std::size_t max_name_size = 0xFFFF;
 
-bool is_directory(const ArchiveSource& source) { return !source.name.empty() && source.name.back() == '/'; }
+bool is_directory(const EntrySource& source) { return !source.name.empty() && source.name.back() == '/'; }
 
 std::span<const std::uint8_t> bytes_of(const std::vector<std::uint8_t>& bytes) { return bytes; }
 
-Status check_names(const std::vector<ArchiveSource>& sorted) {
+Status check_names(const std::vector<EntrySource>& sorted) {
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         const std::string& name = sorted[i].name;
         if (name.empty() || name.size() > max_name_size)
@@ -32,34 +30,29 @@ Status check_names(const std::vector<ArchiveSource>& sorted) {
     return {};
 }
 
-Result<std::uint64_t> size_of(const ArchiveSource& source) {
-    if (is_directory(source)) return std::uint64_t{0};
-    if (const auto* bytes = std::get_if<std::string>(&source.content)) return std::uint64_t{bytes->size()};
-    const auto& path = std::get<std::filesystem::path>(source.content);
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(system_form(path), error);
-    if (error) return fail(display_path(path) + ": " + os_error_text(error));
-    return std::uint64_t{size};
+Result<std::uint64_t> size_of(const EntrySource& source) {
+    if (is_directory(source) || !source.bytes) return std::uint64_t{0};
+    return source.bytes->size();
 }
 
 class ArchiveWriter {
 public:
-    ArchiveWriter(OutputFile& out, BlockPipeline& pipeline, const WriteOptions& options, std::uint64_t total)
+    ArchiveWriter(ByteSink& out, BlockPipeline& pipeline, const WriteOptions& options, std::uint64_t total)
         : m_out(out), m_pipeline(pipeline), m_options(options), m_total(total) {}
 
-    Result<ArchivedEntry> write_directory(const ArchiveSource& source);
-    Result<ArchivedEntry> write_file(const ArchiveSource& source, std::uint64_t size);
+    Result<ArchivedEntry> write_directory(const EntrySource& source);
+    Result<ArchivedEntry> write_file(const EntrySource& source, std::uint64_t size);
     Status write_central_directory();
 
 private:
     Status write_from_memory(WrittenEntry& entry, std::uint64_t count, ArchivedEntry& archived);
-    Status write_streamed(const ArchiveSource& source, WrittenEntry& entry, std::uint64_t count,
+    Status write_streamed(const EntrySource& source, WrittenEntry& entry, std::uint64_t count,
                           ArchivedEntry& archived);
-    Status rewrite_stored(const ArchiveSource& source, const WrittenEntry& entry);
+    Status rewrite_stored(const EntrySource& source, const WrittenEntry& entry);
     Status write_header(const WrittenEntry& entry) { return m_out.write(bytes_of(local_header(entry, m_options.zip64))); }
     void report(std::uint64_t bytes);
 
-    OutputFile& m_out;
+    ByteSink& m_out;
     BlockPipeline& m_pipeline;
     const WriteOptions& m_options;
     const std::uint64_t m_total;
@@ -73,14 +66,14 @@ void ArchiveWriter::report(std::uint64_t bytes) {
     if (m_options.progress) m_options.progress(m_done, m_total);
 }
 
-Result<ArchivedEntry> ArchiveWriter::write_directory(const ArchiveSource& source) {
+Result<ArchivedEntry> ArchiveWriter::write_directory(const EntrySource& source) {
     WrittenEntry entry{.name = source.name, .directory = true, .local_header_offset = m_out.position()};
     if (auto written = write_header(entry); !written) return written.failure();
     m_written.push_back(entry);
     return ArchivedEntry{.name = source.name, .size = 0, .crc32 = 0, .sha256 = Sha256().finish()};
 }
 
-Result<ArchivedEntry> ArchiveWriter::write_file(const ArchiveSource& source, std::uint64_t size) {
+Result<ArchivedEntry> ArchiveWriter::write_file(const EntrySource& source, std::uint64_t size) {
     WrittenEntry entry{.name = source.name, .uncompressed_size = size, .local_header_offset = m_out.position()};
     ArchivedEntry archived{.name = source.name, .size = size};
     const std::uint64_t count = block_count(size);
@@ -120,7 +113,7 @@ Status ArchiveWriter::write_from_memory(WrittenEntry& entry, std::uint64_t count
     return {};
 }
 
-Status ArchiveWriter::write_streamed(const ArchiveSource& source, WrittenEntry& entry, std::uint64_t count,
+Status ArchiveWriter::write_streamed(const EntrySource& source, WrittenEntry& entry, std::uint64_t count,
                                      ArchivedEntry& archived) {
     entry.method = method_deflate;
     if (auto s = write_header(entry); !s) return s;
@@ -155,14 +148,14 @@ Status ArchiveWriter::write_streamed(const ArchiveSource& source, WrittenEntry& 
 
 // Copies the source again, as stored data, over its deflate data; the copy
 // must be the bytes that were hashed the first time.
-Status ArchiveWriter::rewrite_stored(const ArchiveSource& source, const WrittenEntry& entry) {
-    auto input = SourceInput::open(source.content);
+Status ArchiveWriter::rewrite_stored(const EntrySource& source, const WrittenEntry& entry) {
+    auto input = source.bytes->open();
     if (!input) return input.failure();
     std::vector<std::uint8_t> buffer(block_size);
     std::uint64_t copied = 0;
     std::uint32_t crc = 0;
     for (;;) {
-        auto got = input->read(buffer);
+        auto got = (*input)->read(buffer);
         if (!got) return got.failure();
         if (*got == 0) break;
         const auto piece = std::span<const std::uint8_t>(buffer).first(*got);
@@ -172,7 +165,7 @@ Status ArchiveWriter::rewrite_stored(const ArchiveSource& source, const WrittenE
         if (auto s = m_out.write(piece); !s) return s;
     }
     if (copied != entry.uncompressed_size || crc != entry.crc32)
-        return fail(input->label() + ": the file changed while it was read");
+        return fail(source.bytes->label() + ": the file changed while it was read");
     return {};
 }
 
@@ -194,28 +187,26 @@ Status ArchiveWriter::write_central_directory() {
 
 }  // namespace
 
-Result<std::vector<ArchivedEntry>> write_archive(const std::filesystem::path& out, std::vector<ArchiveSource> sources,
+Result<std::vector<ArchivedEntry>> write_archive(ByteSink& out, std::vector<EntrySource> sources,
                                                  const WriteOptions& options) {
     std::sort(sources.begin(), sources.end(),
-              [](const ArchiveSource& a, const ArchiveSource& b) { return a.name < b.name; });
+              [](const EntrySource& a, const EntrySource& b) { return a.name < b.name; });
     if (auto checked = check_names(sources); !checked) return checked.failure();
 
     std::vector<std::uint64_t> sizes;
     std::vector<PipelineSource> files;
     std::uint64_t total = 0;
-    for (const ArchiveSource& source : sources) {
+    for (const EntrySource& source : sources) {
         auto size = size_of(source);
         if (!size) return size.failure();
         sizes.push_back(*size);
         total += *size;
-        if (!is_directory(source)) files.push_back({.content = &source.content, .size = *size});
+        if (!is_directory(source)) files.push_back({.bytes = source.bytes.get(), .size = *size});
     }
 
-    auto output = OutputFile::create(out);
-    if (!output) return output.failure();
     const std::size_t in_flight = options.blocks_in_flight ? options.blocks_in_flight : default_blocks_in_flight;
     BlockPipeline pipeline(std::move(files), options.threads, in_flight);
-    ArchiveWriter writer(*output, pipeline, options, total);
+    ArchiveWriter writer(out, pipeline, options, total);
 
     std::vector<ArchivedEntry> archived;
     archived.reserve(sources.size());
@@ -225,7 +216,7 @@ Result<std::vector<ArchivedEntry>> write_archive(const std::filesystem::path& ou
         archived.push_back(std::move(*entry));
     }
     if (auto s = writer.write_central_directory(); !s) return s.failure();
-    if (auto s = output->finish(output->position()); !s) return s.failure();
+    if (auto s = out.finish(out.position()); !s) return s.failure();
     return archived;
 }
 

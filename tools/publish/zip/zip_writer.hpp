@@ -17,31 +17,28 @@
 // Memory stays flat in the archive's size: a fixed number of blocks is in
 // flight, and the output is written as it is made.
 //
-// Failure texts:
-//   "<path>: <system message> (os error <n>)"   a source or the output cannot be
-//                                               read, written or sized
-//   "<path>: the file changed while it was read"
+// Failure texts (besides the sources' and the sink's own):
+//   "<label>: the file changed while it was read"
 //   "<name>: the name appears twice in the archive"
 //   "<name>: the name is empty or longer than 65535 bytes"
 //   "the compressor failed: <zlib's message>"
-// On failure the output file is left incomplete; the caller removes it.
+// On failure the sink is left incomplete; its caller removes what it holds.
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "base/result.hpp"
+#include "tools/publish/zip/byte_streams.hpp"
 
 namespace orlix::zip {
 
-struct ArchiveSource {
+struct EntrySource {
     std::string name;  // UTF-8, "/" between components, no leading "/"; a directory ends in "/"
-    // A file to read, or bytes held by the caller (manifest.txt). Ignored for a directory.
-    std::variant<std::filesystem::path, std::string> content;
+    std::shared_ptr<const ByteSource> bytes;  // none for a directory
 };
 
 // What was archived, so the caller never reads the files twice. A directory has
@@ -72,11 +69,11 @@ struct WriteOptions {
     Zip64Limits zip64{};
 };
 
-// Writes the archive to `out` (created or truncated; the caller renames it into
-// place) and returns each entry's size, CRC-32 and SHA-256 in archive order
-// (sorted by name bytes). Runs on the calling thread plus the compressing
-// threads and one reading thread, all joined before it returns.
-Result<std::vector<ArchivedEntry>> write_archive(const std::filesystem::path& out, std::vector<ArchiveSource> sources,
+// Writes the archive to `out` and returns each entry's size, CRC-32 and
+// SHA-256 in archive order (sorted by name bytes). Runs on the calling thread
+// plus the compressing threads and one reading thread, all joined before it
+// returns.
+Result<std::vector<ArchivedEntry>> write_archive(ByteSink& out, std::vector<EntrySource> entries,
                                                  const WriteOptions& options);
 
 }  // namespace orlix::zip
