@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "commands/updater/catalogue_members.hpp"
 #include "commands/updater/update_plan.hpp"
 #include "tools/publish/rules/catalogue_views.hpp"
 #include "tools/publish/stores/store_lock.hpp"
@@ -40,7 +41,7 @@ Result<std::vector<std::string>> offered_files(const StoreReader& source, const 
     }
     std::set<std::string> withdrawn_archives;
     for (const auto& entry : catalogue.withdrawn) {
-        const auto kind = entry.type == "base" ? updater::ArchiveKind::Base : updater::ArchiveKind::Patch;
+        const auto kind = entry.type == updater::catalogue::base_type ? updater::ArchiveKind::Base : updater::ArchiveKind::Patch;
         withdrawn_archives.insert(updater::archive_url("", entry.version, kind).substr(1));
     }
     for (const std::string& archive : archives_named(catalogue)) {
@@ -157,7 +158,7 @@ Status seed_channel(const ChannelStore& channel, Reporter& reporter) {
     if (auto written = channel.replace_catalogue(std::nullopt, *live->text); !written) return written;
     const std::string files = std::to_string(names->size()) + " files " +
                               (*copied ? "given second names, " + std::to_string(*copied) + " of them as copies" : "linked");
-    reporter.step({{"step", "seed"}, {"channel", channel.name()}, {"latestVersion", live->history.latest_version},
+    reporter.step({{"step", "seed"}, {"channel", channel.name()}, {updater::catalogue::latest_version, live->history.latest_version},
                    {"files", names->size()}, {"copied", *copied}},
                   "The channel " + channel.name() + " starts from the live catalogue (latestVersion " +
                       live->history.latest_version + ", " + files + ").");
@@ -229,8 +230,8 @@ Exit run_promote(const ChannelStore& channel, Reporter& reporter, const CommandC
     if (auto replaced = store.replace_catalogue(live->text, *offered->text); !replaced) {
         return failed(reporter, replaced.error());
     }
-    reporter.step({{"step", "catalogue"}, {"name", std::string(catalogue_name)}, {"latestVersion", latest},
-                   {"currentBase", offered->history.current_base}},
+    reporter.step({{"step", "catalogue"}, {"name", std::string(catalogue_name)}, {updater::catalogue::latest_version, latest},
+                   {updater::catalogue::current_base, offered->history.current_base}},
                   "Published " + std::string(catalogue_name) + ": latestVersion " + latest + ", currentBase " +
                       offered->history.current_base);
     return finish(reporter, Exit::Done, "ok", "The live catalogue now offers what " + channel.describe() + " offers.");

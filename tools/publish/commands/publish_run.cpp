@@ -6,6 +6,7 @@
 
 #include "base/sha256.hpp"
 #include "tools/publish/rules/catalogue_views.hpp"
+#include "tools/publish/rules/catalogue_writer.hpp"
 #include "tools/publish/rules/name_rule.hpp"
 #include "tools/publish/stores/store_read.hpp"
 
@@ -14,8 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using updater::ArchiveKind;
-
-std::string kind_name(ArchiveKind kind) { return kind == ArchiveKind::Base ? "base" : "patch"; }
 
 void report_diff(Reporter& reporter, const PushPlan& plan) {
     Json line = {{"step", "diff"}, {"against", plan.diffed_against ? Json(*plan.diffed_against) : Json(nullptr)},
@@ -140,7 +139,7 @@ Result<std::vector<zip::ArchivedEntry>> pack(const Prepared& prepared, const fs:
 }
 
 void report_archive(Reporter& reporter, const PushPlan& plan, std::uint64_t bytes, std::size_t entries) {
-    reporter.step({{"step", "archive"}, {"name", plan.archive_name}, {"kind", kind_name(plan.kind)}, {"bytes", bytes},
+    reporter.step({{"step", "archive"}, {"name", plan.archive_name}, {"kind", step_type(plan.kind)}, {"bytes", bytes},
                    {"entries", entries}},
                   "Archive: " + plan.archive_name + ", " + std::to_string(entries) + " entries, " + byte_text(bytes));
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "commands/updater/catalogue_members.hpp"
 #include "platform/exclusive_file.hpp"
 #include "tools/publish/rules/catalogue_views.hpp"
 #include "tools/publish/stores/channel_store.hpp"
@@ -125,7 +126,8 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
         return failed(reporter, replaced.error());
     }
     reporter.step({{"step", "catalogue"}, {"name", std::string(catalogue_name)},
-                   {"latestVersion", plan.new_history.latest_version}, {"currentBase", plan.new_history.current_base}},
+                   {updater::catalogue::latest_version, plan.new_history.latest_version},
+                   {updater::catalogue::current_base, plan.new_history.current_base}},
                   "Published " + std::string(catalogue_name) + ": latestVersion " + plan.new_history.latest_version +
                       ", currentBase " + plan.new_history.current_base);
     if (dynamic_cast<const ChannelStore*>(&store)) {

@@ -3,6 +3,7 @@
 
 #include "tools/publish/commands/status.hpp"
 
+#include "commands/updater/catalogue_members.hpp"
 #include "tools/publish/rules/catalogue_views.hpp"
 #include "tools/publish/stores/channel_store.hpp"
 #include "tools/publish/stores/store_read.hpp"
@@ -10,22 +11,12 @@
 namespace orlix::publish {
 namespace {
 
-Json steps_json(const std::vector<updater::VersionEntry>& steps) {
-    Json list = Json::array();
-    for (const auto& entry : steps) {
-        Json item = {{"version", entry.version}, {"type", entry.type}};
-        if (!entry.previous_version.empty()) item["previousVersion"] = entry.previous_version;
-        list.push_back(std::move(item));
-    }
-    return list;
-}
-
 std::string steps_text(const std::vector<updater::VersionEntry>& steps) {
     std::string text;
     for (const auto& entry : steps) {
         text += text.empty() ? "" : ", ";
         text += entry.previous_version.empty() ? entry.version : entry.previous_version + " -> " + entry.version;
-        if (entry.type == "base") text += " (base)";
+        if (entry.type == updater::catalogue::base_type) text += " (base)";
     }
     return text.empty() ? std::string("none") : text;
 }
@@ -36,14 +27,15 @@ Result<std::size_t> report_catalogue(const StoreReader& store, const Json& chann
     if (!catalogue) return catalogue.failure();
     const std::string label = channel.is_null() ? "Live catalogue" : "Channel " + channel.get<std::string>();
     if (!catalogue->text) {
-        reporter.step({{"step", "catalogue"}, {"channel", channel}, {"latestVersion", nullptr}},
+        reporter.step({{"step", "catalogue"}, {"channel", channel}, {updater::catalogue::latest_version, nullptr}},
                       label + ": no catalogue, nothing offered.");
         return std::size_t{0};
     }
     const auto& history = catalogue->history;
-    reporter.step({{"step", "catalogue"}, {"channel", channel}, {"latestVersion", history.latest_version},
-                   {"currentBase", history.current_base}, {"versions", steps_json(history.versions)},
-                   {"withdrawn", steps_json(catalogue->withdrawn)}},
+    reporter.step({{"step", "catalogue"}, {"channel", channel}, {updater::catalogue::latest_version, history.latest_version},
+                   {updater::catalogue::current_base, history.current_base},
+                   {updater::catalogue::versions, steps_json(history.versions)},
+                   {withdrawn_member, steps_json(catalogue->withdrawn)}},
                   label + " (" + store.describe() + "): latestVersion " + history.latest_version + ", currentBase " +
                       history.current_base + "\n  steps: " + steps_text(history.versions) +
                       (catalogue->withdrawn.empty() ? "" : "\n  withdrawn: " + steps_text(catalogue->withdrawn)));

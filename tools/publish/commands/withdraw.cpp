@@ -6,6 +6,7 @@
 
 #include "tools/publish/commands/withdraw.hpp"
 
+#include "commands/updater/catalogue_members.hpp"
 #include "tools/publish/rules/catalogue_views.hpp"
 #include "tools/publish/stores/store_lock.hpp"
 #include "tools/publish/stores/store_read.hpp"
@@ -32,8 +33,8 @@ Exit run_withdraw(const std::string& version, const WritableStore& store, Report
         return finish(reporter, Exit::Failure, "failed", replaced.error());
     }
     const std::string& latest = withdrawal->history.latest_version;
-    reporter.step({{"step", "catalogue"}, {"name", std::string(catalogue_name)}, {"latestVersion", latest},
-                   {"currentBase", withdrawal->history.current_base}},
+    reporter.step({{"step", "catalogue"}, {"name", std::string(catalogue_name)}, {updater::catalogue::latest_version, latest},
+                   {updater::catalogue::current_base, withdrawal->history.current_base}},
                   "Published " + std::string(catalogue_name) + ": latestVersion " + latest + ", currentBase " +
                       withdrawal->history.current_base);
     for (const std::string& version_held : stranded) {

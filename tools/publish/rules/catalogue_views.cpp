@@ -3,22 +3,18 @@
 #include <algorithm>
 
 #include "base/json.hpp"
+#include "commands/updater/catalogue_members.hpp"
 
 namespace orlix::publish {
 namespace {
 
 using updater::ArchiveKind;
 using updater::VersionEntry;
+namespace members = updater::catalogue;
 
 std::string archive_name(const VersionEntry& entry) {
-    const ArchiveKind kind = entry.type == "base" ? ArchiveKind::Base : ArchiveKind::Patch;
+    const ArchiveKind kind = entry.type == members::base_type ? ArchiveKind::Base : ArchiveKind::Patch;
     return updater::archive_url("", entry.version, kind).substr(1);
-}
-
-Json entry_json(const VersionEntry& entry) {
-    Json json = {{"version", entry.version}, {"type", entry.type}};
-    if (!entry.previous_version.empty()) json["previousVersion"] = entry.previous_version;
-    return json;
 }
 
 // The first step that makes `version`: the catalogue's own, then `earlier`.
@@ -61,13 +57,13 @@ std::vector<VersionEntry> withdrawn_steps(const std::string& catalogue_text) {
     if (!list.is_array()) return {};
     std::vector<VersionEntry> steps;
     for (const Json& item : list) {
-        if (!item.is_object() || !item.contains("version") || !item["version"].is_string() || !item.contains("type") ||
-            !item["type"].is_string()) {
+        if (!item.is_object() || !item.contains(members::version) || !item[members::version].is_string() ||
+            !item.contains(members::type) || !item[members::type].is_string()) {
             continue;
         }
-        VersionEntry entry{item["version"].get<std::string>(), item["type"].get<std::string>(), ""};
-        if (item.contains("previousVersion") && item["previousVersion"].is_string()) {
-            entry.previous_version = item["previousVersion"].get<std::string>();
+        VersionEntry entry{item[members::version].get<std::string>(), item[members::type].get<std::string>(), ""};
+        if (item.contains(members::previous_version) && item[members::previous_version].is_string()) {
+            entry.previous_version = item[members::previous_version].get<std::string>();
         }
         steps.push_back(std::move(entry));
     }
@@ -94,7 +90,7 @@ std::optional<std::vector<updater::PlanItem>> install_steps(const std::string& v
         const VersionEntry* entry = step_for(current, history, earlier);
         if (!entry) return std::nullopt;
         reversed.push_back({archive_name(*entry), entry->version});
-        if (entry->type == "base") return std::vector<updater::PlanItem>(reversed.rbegin(), reversed.rend());
+        if (entry->type == members::base_type) return std::vector<updater::PlanItem>(reversed.rbegin(), reversed.rend());
         current = entry->previous_version;
     }
     return std::nullopt;
@@ -163,7 +159,7 @@ Result<Withdrawal> withdraw_version(const std::string& catalogue_text, const std
     }
     std::string base = history->current_base;
     if (base == version) {
-        const auto last_base = std::find_if(kept.rbegin(), kept.rend(), [](const VersionEntry& e) { return e.type == "base"; });
+        const auto last_base = std::find_if(kept.rbegin(), kept.rend(), [](const VersionEntry& e) { return e.type == members::base_type; });
         if (last_base == kept.rend()) {
             return fail("Withdrawing \"" + version + "\" leaves no base for a fresh installation; publish a new version instead.");
         }
@@ -171,19 +167,12 @@ Result<Withdrawal> withdraw_version(const std::string& catalogue_text, const std
     }
 
     Json& doc = *document;
-    Json versions = Json::array();
-    for (const Json& item : doc["versions"]) {
-        if (item.is_object() && item.contains("version") && item["version"] == version) continue;
-        versions.push_back(item);
-    }
-    doc["versions"] = std::move(versions);
-    doc["latestVersion"] = previous;
-    doc["currentBase"] = base;
-    if (!doc.contains(withdrawn_member) || !doc[withdrawn_member].is_array()) doc[withdrawn_member] = Json::array();
-    for (const VersionEntry& entry : taken) doc[withdrawn_member].push_back(entry_json(entry));
+    remove_steps(doc, version);
+    set_heads(doc, previous, base);
+    for (const VersionEntry& entry : taken) append_step(doc, withdrawn_member, step_json(entry));
 
     Withdrawal withdrawal;
-    withdrawal.catalogue_text = doc.dump(2) + "\n";
+    withdrawal.catalogue_text = to_catalogue_text(doc);
     auto parsed = updater::parse_version_history(withdrawal.catalogue_text);
     if (!parsed) return fail("The catalogue is not one the launcher reads; fix it first.");
     withdrawal.history = std::move(*parsed);

@@ -14,14 +14,10 @@
 #include "base/result.hpp"
 #include "commands/updater/update_plan.hpp"
 #include "commands/updater/version_catalogue.hpp"
+#include "tools/publish/rules/catalogue_writer.hpp"
 #include "tools/publish/rules/push_plan.hpp"
 
 namespace orlix::publish {
-
-// The catalogue member where withdraw keeps the steps it took out: the
-// launcher ignores members it does not know, and the tool still knows that
-// players may hold those versions.
-inline constexpr const char* withdrawn_member = "withdrawn";
 
 // The steps a catalogue records as withdrawn (none when it records none or
 // the member is not a list of steps).

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <set>
 
+#include "commands/updater/catalogue_members.hpp"
+#include "tools/publish/rules/catalogue_writer.hpp"
 #include "tools/publish/rules/name_rule.hpp"
 
 namespace orlix::publish {
@@ -68,15 +70,10 @@ Result<std::string> updated_catalogue(const std::optional<std::string>& catalogu
         if (!parsed) return fail("The store's catalogue cannot be read: " + parsed.error());
         document = std::move(*parsed);
     }
-    Json entry = Json::object();
-    entry["version"] = version;
-    entry["type"] = kind == ArchiveKind::Base ? "base" : "patch";
-    if (previous_version) entry["previousVersion"] = *previous_version;
-    document["latestVersion"] = version;
-    if (kind == ArchiveKind::Base || !document.contains("currentBase")) document["currentBase"] = version;
-    if (!document.contains("versions") || !document["versions"].is_array()) document["versions"] = Json::array();
-    document["versions"].push_back(std::move(entry));
-    return document.dump(2) + "\n";
+    const bool new_base = kind == ArchiveKind::Base || !document.contains(updater::catalogue::current_base);
+    set_heads(document, version, new_base ? std::optional<std::string>(version) : std::nullopt);
+    append_step(document, updater::catalogue::versions, step_json(version, step_type(kind), previous_version));
+    return to_catalogue_text(document);
 }
 
 PushPlan plan_push(const std::string& version, BaseRequest base, const FileList& files, const PublishedState& store) {
@@ -153,9 +150,9 @@ PushPlan plan_push(const std::string& version, BaseRequest base, const FileList&
             return plan;
         }
         for (const auto& [held, held_files] : store.stranded_withdrawn) {
-            (*document)["versions"].push_back({{"version", version}, {"type", "patch"}, {"previousVersion", held}});
+            append_step(*document, updater::catalogue::versions, step_json(version, step_type(ArchiveKind::Patch), held));
         }
-        catalogue = document->dump(2) + "\n";
+        catalogue = to_catalogue_text(*document);
     }
     auto parsed = updater::parse_version_history(*catalogue);
     if (!parsed) {

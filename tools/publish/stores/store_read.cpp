@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/updater/catalogue_members.hpp"
 #include "commands/updater/update_plan.hpp"
 #include "tools/publish/rules/catalogue_views.hpp"
 
@@ -42,7 +43,7 @@ std::vector<std::string> archives_named(const StoredCatalogue& catalogue) {
     add(updater::archive_url("", catalogue.history.current_base, updater::ArchiveKind::Base).substr(1));
     for (const auto* steps : {&catalogue.history.versions, &catalogue.withdrawn}) {
         for (const auto& entry : *steps) {
-            const auto kind = entry.type == "base" ? updater::ArchiveKind::Base : updater::ArchiveKind::Patch;
+            const auto kind = entry.type == updater::catalogue::base_type ? updater::ArchiveKind::Base : updater::ArchiveKind::Patch;
             add(updater::archive_url("", entry.version, kind).substr(1));
         }
     }
