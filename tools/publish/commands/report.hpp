@@ -56,7 +56,8 @@ private:
     Reporter& m_reporter;
 };
 
-// The program's exit status.
+// The program's exit status. Every command ends in one Exit and a last
+// "done" line (finish below).
 enum class Exit : int { Done = 0, Failure = 1, Usage = 2, Refused = 3 };
 
 // The last line: {"step":"done","outcome":"ok|unchanged|failed|refused","exit":N,"text":…};
