@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "base/json.hpp"
-#include "tools/publish/catalogue_views.hpp"
-#include "tools/publish/channel_store.hpp"
 #include "tools/publish/options.hpp"
-#include "tools/publish/plan.hpp"
-#include "tools/publish/prune_rule.hpp"
+#include "tools/publish/rules/catalogue_views.hpp"
+#include "tools/publish/rules/prune_rule.hpp"
+#include "tools/publish/rules/push_plan.hpp"
+#include "tools/publish/stores/channel_store.hpp"
 
 namespace orlix::publish {
 namespace {

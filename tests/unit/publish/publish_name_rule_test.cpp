@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/publish/name_rule.hpp"
+#include "tools/publish/rules/name_rule.hpp"
 
 namespace orlix::publish {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/publish/file_list.hpp"
 #include "tools/publish/options.hpp"
-#include "tools/publish/plan.hpp"
+#include "tools/publish/rules/file_list.hpp"
+#include "tools/publish/rules/push_plan.hpp"
 
 namespace orlix::publish {
 namespace {

@@ -7,11 +7,11 @@
 #include <map>
 
 #include "base/sha256.hpp"
-#include "tools/publish/md5.hpp"
 #include "tools/publish/options.hpp"
-#include "tools/publish/s3_client.hpp"
-#include "tools/publish/s3_config.hpp"
-#include "tools/publish/s3_store.hpp"
+#include "tools/publish/rules/md5.hpp"
+#include "tools/publish/stores/s3_client.hpp"
+#include "tools/publish/stores/s3_config.hpp"
+#include "tools/publish/stores/s3_store.hpp"
 
 namespace orlix::publish {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "support/temp_dir.hpp"
+#include "tools/publish/zip/archive_files.hpp"
 #include "unit/zip/zip_test_kit.hpp"
-#include "zip/zip_writer.hpp"
 
 namespace orlix::test {
 

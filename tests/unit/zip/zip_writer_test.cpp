@@ -2,7 +2,7 @@
 // the same bytes whatever the threads and the blocks in flight; ZIP64 fields
 // with lowered limits; and the failures a publisher can meet.
 
-#include "zip/zip_writer.hpp"
+#include "tools/publish/zip/archive_files.hpp"
 
 #include <gtest/gtest.h>
 
