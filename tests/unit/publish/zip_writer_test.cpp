@@ -15,7 +15,7 @@
 #include "base/sha256.hpp"
 #include "support/temp_dir.hpp"
 #include "unit/zip/zip_test_kit.hpp"
-#include "unit/zip/zip_writer_kit.hpp"
+#include "unit/publish/zip_writer_kit.hpp"
 #include "zip/zip_archive.hpp"
 
 namespace orlix::zip {
