@@ -8,7 +8,7 @@
 #include "support/temp_dir.hpp"
 #include "tools/publish/signing/catalogue_signature.hpp"
 #include "tools/publish/signing/signed_catalogue.hpp"
-#include "tools/publish/store.hpp"
+#include "tools/publish/stores/store.hpp"
 
 namespace orlix::publish {
 namespace {

@@ -14,16 +14,21 @@ Json facts_json(const FileFacts& facts) { return {{size_member, facts.size}, {sh
 
 }  // namespace
 
-StepKey step_key(const Json& step) { return {text_member(step, "version"), text_member(step, "previousVersion")}; }
+namespace members = updater::catalogue;
+
+StepKey step_key(const Json& step) {
+    return {text_member(step, members::version), text_member(step, members::previous_version)};
+}
 
 std::string step_archive(const Json& step) {
-    const auto kind = text_member(step, "type") == "base" ? updater::ArchiveKind::Base : updater::ArchiveKind::Patch;
-    return updater::archive_url("", text_member(step, "version"), kind).substr(1);
+    const auto kind =
+        text_member(step, members::type) == members::base_type ? updater::ArchiveKind::Base : updater::ArchiveKind::Patch;
+    return updater::archive_url("", text_member(step, members::version), kind).substr(1);
 }
 
 Json with_members(const Json& document, const CatalogueFacts& facts) {
     Json out = document;
-    auto versions = out.find("versions");
+    auto versions = out.find(members::versions);
     if (versions != out.end() && versions->is_array()) {
         for (Json& step : *versions) {
             if (!step.is_object()) continue;
@@ -45,7 +50,7 @@ Json with_members(const Json& document, const CatalogueFacts& facts) {
     for (const auto& [name, value] : out.items()) {
         if (name == file_lists_member) continue;
         ordered[name] = value;
-        if (name == "versions") {
+        if (name == members::versions) {
             ordered[file_lists_member] = lists;
             placed = true;
         }

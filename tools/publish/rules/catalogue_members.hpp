@@ -11,13 +11,14 @@
 #include <utility>
 
 #include "base/json.hpp"
+#include "commands/updater/catalogue_members.hpp"
 
 namespace orlix::publish {
 
-inline constexpr const char* size_member = "size";
-inline constexpr const char* sha256_member = "sha256";
-inline constexpr const char* growth_member = "growth";
-inline constexpr const char* file_lists_member = "fileLists";
+inline constexpr const char* size_member = updater::catalogue::size;
+inline constexpr const char* sha256_member = updater::catalogue::sha256;
+inline constexpr const char* growth_member = updater::catalogue::growth;
+inline constexpr const char* file_lists_member = updater::catalogue::file_lists;
 
 struct FileFacts {
     std::uint64_t size = 0;

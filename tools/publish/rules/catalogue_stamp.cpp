@@ -127,12 +127,12 @@ Json stamped(const Json& document, const CatalogueStamp& stamp) {
         out[revision_member] = stamp.revision;
         if (stamp.expires) out[expires_member] = *stamp.expires;
     };
-    const bool has_base = document.contains("currentBase");
+    const bool has_base = document.contains(updater::catalogue::current_base);
     if (!has_base) add_stamp();
     for (const auto& [name, value] : document.items()) {
         if (name == revision_member || name == expires_member) continue;
         out[name] = value;
-        if (name == "currentBase") add_stamp();
+        if (name == updater::catalogue::current_base) add_stamp();
     }
     return out;
 }

@@ -14,11 +14,12 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "commands/updater/catalogue_members.hpp"
 
 namespace orlix::publish {
 
-inline constexpr const char* revision_member = "revision";
-inline constexpr const char* expires_member = "expires";
+inline constexpr const char* revision_member = updater::catalogue::revision;
+inline constexpr const char* expires_member = updater::catalogue::expires;
 
 using Clock = std::chrono::system_clock;
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "tools/publish/file_list.hpp"
+#include "tools/publish/rules/file_list.hpp"
 
 namespace orlix::publish {
 

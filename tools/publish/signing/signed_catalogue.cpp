@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/exclusive_file.hpp"
+#include "tools/publish/rules/catalogue_writer.hpp"
 #include "tools/publish/signing/catalogue_signature.hpp"
 
 namespace orlix::publish {
@@ -71,7 +72,7 @@ std::optional<std::string> unsigned_refusal(bool was_signed, const CatalogueSign
 }
 
 std::string catalogue_text_of(const Json& document, const CatalogueStamp& stamp) {
-    return stamped(document, stamp).dump(2) + "\n";
+    return to_catalogue_text(stamped(document, stamp));
 }
 
 Result<WrittenCatalogue> write_catalogue(const WritableStore& store, const std::optional<std::string>& expected,

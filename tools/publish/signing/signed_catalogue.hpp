@@ -13,7 +13,7 @@
 #include "base/result.hpp"
 #include "tools/publish/rules/catalogue_stamp.hpp"
 #include "tools/publish/signing/signing_setup.hpp"
-#include "tools/publish/store.hpp"
+#include "tools/publish/stores/store.hpp"
 
 namespace orlix::publish {
 

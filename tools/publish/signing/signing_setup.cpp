@@ -32,7 +32,7 @@ bool same_public_key(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-Result<CatalogueSigning> load_signing(const EnvironmentLookup& environment, UnsignedRequest unsigned_request,
+Result<CatalogueSigning> load_signing(const SigningEnvironment& environment, UnsignedRequest unsigned_request,
                                       std::optional<unsigned> expires_in_days, Clock::time_point now) {
     CatalogueSigning signing;
     signing.unsigned_request = unsigned_request;

@@ -8,16 +8,19 @@
 //                                        (base64 of the .pub file), for checks
 // Without ORLIX_CONTENT_PUBKEY the checks use the signing key's public half.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "base/result.hpp"
-#include "tools/publish/options.hpp"
 #include "tools/publish/rules/catalogue_stamp.hpp"
 #include "tools/publish/signing/signing_key.hpp"
 
 namespace orlix::publish {
+
+// The process environment, or a table in tests.
+using SigningEnvironment = std::function<std::optional<std::string>(const char* name)>;
 
 enum class UnsignedRequest { No, Yes };  // --unsigned
 
@@ -38,7 +41,7 @@ inline constexpr const char* unsigned_with_key_text =
 // key reader's texts, "The signing key file <path> cannot be read: …", "The
 // password file <path> cannot be read: …", the public key's text, and
 // "The signing key <path> (key <id>) is not the key ORLIX_CONTENT_PUBKEY names (key <id>): launchers built with that key would refuse what it signs."
-Result<CatalogueSigning> load_signing(const EnvironmentLookup& environment, UnsignedRequest unsigned_request,
+Result<CatalogueSigning> load_signing(const SigningEnvironment& environment, UnsignedRequest unsigned_request,
                                       std::optional<unsigned> expires_in_days, Clock::time_point now);
 
 }  // namespace orlix::publish
