@@ -17,6 +17,7 @@
 #include "tools/publish/commands/revert.hpp"
 #include "tools/publish/commands/status.hpp"
 #include "tools/publish/commands/withdraw.hpp"
+#include "tools/publish/rules/catalogue_stamp.hpp"
 #include "tools/publish/stores/channel_store.hpp"
 #include "tools/publish/stores/store.hpp"
 
@@ -161,8 +162,13 @@ TEST(PublishPromote, TheLiveCatalogueBecomesTheChannelsWithTheSameArchiveBytes) 
     const Tree before = snapshot(f.store_dir);
 
     Captured out;
+    const Json live_before = f.history();
     ASSERT_EQ(run_promote(f.beta, out.reporter, f.context), Exit::Done) << out.last_text();
-    EXPECT_EQ(f.catalogue(), f.catalogue("channels/beta"));
+    // The channel's offer, written anew at the live revision + 1: the
+    // channel's own revision (two pushes later) is not the live one's.
+    EXPECT_TRUE(same_offer(f.history(), f.history("channels/beta")));
+    EXPECT_EQ(f.history()["revision"], live_before["revision"].get<std::uint64_t>() + 1);
+    EXPECT_GT(f.history("channels/beta")["revision"], f.history()["revision"]);
     EXPECT_TRUE(fs::equivalent(f.store_dir / "windows/1.2.0.patch.zip", f.store_dir / "channels/beta/windows/1.2.0.patch.zip"));
     // Every file that was there holds the same bytes; the new live names are the channel's files.
     const Tree after = snapshot(f.store_dir);
@@ -234,7 +240,8 @@ TEST(PublishRevert, RebuildsTheOldVersionFromTheStoreAndPushesItAsANewOne) {
     EXPECT_EQ(read_file(f.store_dir / "files/1.2.1.txt"), read_file(f.store_dir / "files/1.1.0.txt"));
     const Json history = f.history();
     EXPECT_EQ(history["latestVersion"], "1.2.1");
-    EXPECT_EQ(history["versions"].back(), (Json{{"version", "1.2.1"}, {"type", "patch"}, {"previousVersion", "1.2.0"}}));
+    EXPECT_EQ(test::step_identity(history["versions"].back()),
+              (Json{{"version", "1.2.1"}, {"type", "patch"}, {"previousVersion", "1.2.0"}}));
     EXPECT_EQ(out.steps("proof").size(), 4u);
 
     struct Case {
@@ -295,7 +302,7 @@ TEST(PublishWithdraw, StrandedPlayersAreNamedAndTheNextPushReachesThem) {
     for (const auto& line : next.steps("proof")) proven_from_withdrawn |= line["from"] == "1.2.0" && line["walked"] == true;
     EXPECT_TRUE(proven_from_withdrawn);
     const Json last = f.history()["versions"].back();
-    EXPECT_EQ(last, (Json{{"version", "1.3.0"}, {"type", "patch"}, {"previousVersion", "1.2.0"}}));
+    EXPECT_EQ(test::step_identity(last), (Json{{"version", "1.3.0"}, {"type", "patch"}, {"previousVersion", "1.2.0"}}));
     Captured after;
     ASSERT_EQ(run_status(f.store, "", after.reporter), Exit::Done);
     EXPECT_NE(after.last_text().find("nobody stranded"), std::string::npos) << after.last_text();

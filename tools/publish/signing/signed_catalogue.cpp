@@ -77,14 +77,16 @@ std::string catalogue_text_of(const Json& document, const CatalogueStamp& stamp)
 
 Result<WrittenCatalogue> write_catalogue(const WritableStore& store, const std::optional<std::string>& expected,
                                          const Json& document, std::uint64_t store_revision,
-                                         const CatalogueSigning& signing, const fs::path& scratch) {
+                                         const CatalogueSigning& signing, const fs::path& scratch,
+                                         const Json* follows) {
     std::optional<Json> replaced;
     if (expected) {
         auto parsed = parse_json(*expected);
         if (!parsed) return fail("The store's catalogue cannot be read: " + parsed.error());
         replaced = std::move(*parsed);
     }
-    auto stamp = next_stamp({replaced ? &*replaced : nullptr, store_revision, signing.expires_in_days, signing.now});
+    const Json* stamp_from = follows ? follows : (replaced ? &*replaced : nullptr);
+    auto stamp = next_stamp({stamp_from, store_revision, signing.expires_in_days, signing.now});
     if (!stamp) return stamp.failure();
 
     WrittenCatalogue written;

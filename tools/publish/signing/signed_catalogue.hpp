@@ -40,7 +40,9 @@ struct WrittenCatalogue {
 // indented, one line end.
 std::string catalogue_text_of(const Json& document, const CatalogueStamp& stamp);
 
-// Stamps `document` one revision above `expected` (and `store_revision`),
+// Stamps `document` one revision above `expected` (and `store_revision`; or
+// above `follows` and with its expiry, for a catalogue that continues
+// another store's, as a channel's first continues the live one's),
 // signs it when there is a key, stores the signature (a local file in
 // `scratch` first) and then replaces the catalogue while it still holds
 // `expected`. Fails with next_stamp's texts, the store's, and "The store
@@ -48,7 +50,8 @@ std::string catalogue_text_of(const Json& document, const CatalogueStamp& stamp)
 // new catalogue; nothing was replaced."
 Result<WrittenCatalogue> write_catalogue(const WritableStore& store, const std::optional<std::string>& expected,
                                          const Json& document, std::uint64_t store_revision,
-                                         const CatalogueSigning& signing, const std::filesystem::path& scratch);
+                                         const CatalogueSigning& signing, const std::filesystem::path& scratch,
+                                         const Json* follows = nullptr);
 
 // A catalogue's signature as status and verify show it.
 enum class SignatureState { Missing, Good, OtherKey, Bad, Unchecked };

@@ -29,7 +29,7 @@ struct CatalogueSigning {
     std::string key_label;  // the key file, as texts name it
     UnsignedRequest unsigned_request = UnsignedRequest::No;
     std::optional<unsigned> expires_in_days;  // --expires-in
-    Clock::time_point now;
+    Clock::time_point now = Clock::now();
     std::optional<std::string> public_key;  // base64 of a .pub file; none: signatures are not checked
 };
 
