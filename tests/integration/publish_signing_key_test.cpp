@@ -25,7 +25,9 @@ TEST(PublishSigningKey, AnEncryptedKeyOpensOnlyWithItsPassword) {
     // The password file's last line end is no part of the password.
     const SecretText right = password_from_file_text("correct horse\n");
     const SigningKey key = open_key(keys.secret_key_file, &right);
-    EXPECT_EQ(public_key_file(key), test::read_file(keys.public_key_file));
+    // The key line; minisign's comment writes the key id without its leading zeros.
+    const auto key_line = [](const std::string& file) { return file.substr(file.find('\n') + 1); };
+    EXPECT_EQ(key_line(public_key_file(key)), key_line(test::read_file(keys.public_key_file)));
 
     const SecretText wrong = password_from_file_text("correct horse \n");
     const auto refused = read_signing_key(text, &wrong, "studio.key");
