@@ -76,6 +76,26 @@ bool halves_agree(const std::uint8_t* secret) {
     return sodium_memcmp(public_key.data(), secret + 32, public_key.size()) == 0;
 }
 
+// The bytes the sealed part is XORed with: scrypt of the password. A
+// libsodium built minimal (the Windows build's) has no scrypt.
+Result<SecretBytes> key_stream(const SecretText& password, const std::uint8_t* salt, std::uint64_t opslimit,
+                               std::uint64_t memlimit, const std::string& named) {
+#ifdef SODIUM_LIBRARY_MINIMAL
+    (void)password, (void)salt, (void)opslimit, (void)memlimit;
+    return fail(named + " is encrypted, and this build of orlix-publish cannot open encrypted keys; sign where it can "
+                        "(the Linux build), or with a key without password kept as a secret of its own.");
+#else
+    SecretBytes stream(sealed_bytes);
+    const std::string& text = password.text();
+    if (crypto_pwhash_scryptsalsa208sha256(stream.data(), stream.size(), text.data(), text.size(), salt,
+                                           static_cast<unsigned long long>(opslimit),
+                                           static_cast<std::size_t>(memlimit)) != 0) {
+        return fail(named + " cannot be opened: the key derivation failed (too little memory?).");
+    }
+    return stream;
+#endif
+}
+
 }  // namespace
 
 SecretText password_from_file_text(std::string text) {
@@ -106,17 +126,9 @@ Result<SigningKey> read_signing_key(std::string_view file_text, const SecretText
         if (!password) {
             return fail(named + " is encrypted; name a file holding its password in ORLIX_PUBLISH_SIGNING_PASSWORD_FILE.");
         }
-        const std::uint8_t* salt = raw + 6;
-        const std::uint64_t opslimit = little_endian(raw + 38);
-        const std::uint64_t memlimit = little_endian(raw + 46);
-        SecretBytes stream(sealed_bytes);
-        const std::string& text = password->text();
-        if (crypto_pwhash_scryptsalsa208sha256(stream.data(), stream.size(), text.data(), text.size(), salt,
-                                               static_cast<unsigned long long>(opslimit),
-                                               static_cast<std::size_t>(memlimit)) != 0) {
-            return fail(named + " cannot be opened: the key derivation failed (too little memory?).");
-        }
-        for (std::size_t i = 0; i < sealed_bytes; ++i) sealed[i] ^= stream.data()[i];
+        auto stream = key_stream(*password, raw + 6, little_endian(raw + 38), little_endian(raw + 46), named);
+        if (!stream) return stream.failure();
+        for (std::size_t i = 0; i < sealed_bytes; ++i) sealed[i] ^= stream->data()[i];
     }
     // minisign leaves the checksum of a key without password zero.
     const bool unchecked = !encrypted && all_zero(sealed + 72, 32);

@@ -19,6 +19,8 @@
 //   "The signing key <label> is damaged: its checksum does not match."
 //   "The signing key <label> is damaged: its two halves do not belong together."
 //   "The signing key <label> cannot be opened: the key derivation failed (too little memory?)."
+//   "The signing key <label> is encrypted, and this build of orlix-publish cannot open encrypted keys; sign where it can (the Linux build), or with a key without password kept as a secret of its own."
+//     (the Windows build, whose libsodium has no scrypt)
 
 #include <array>
 #include <cstdint>
