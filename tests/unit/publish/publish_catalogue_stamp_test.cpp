@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "tools/publish/options.hpp"
 #include "tools/publish/rules/catalogue_members.hpp"
 #include "tools/publish/rules/catalogue_stamp.hpp"
 #include "tools/publish/rules/step_growth.hpp"
@@ -184,6 +187,61 @@ TEST(PublishUnsignedRefusal, ASignedStoreIsWrittenUnsignedOnlyOnRequest) {
                                 "--unsigned to write it unsigned all the same.");
         }
     }
+}
+
+TEST(PublishOptions, ExpiryAndUnsignedGoWithTheCommandsThatWriteCatalogues) {
+    std::map<std::string, std::string> env;
+    const auto lookup = [&](const char* name) -> std::optional<std::string> {
+        const auto it = env.find(name);
+        return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<unsigned> expires_in;
+        bool unsigned_write;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {{"resign", "--store", "s", "--expires-in", "7"}, 7, false, ""},
+        {{"resign", "--store", "s", "--channel", "beta", "--expires-in=3650", "--unsigned"}, 3650, true, ""},
+        {{"push", "--store", "s", "--build", "b", "--version", "1", "--expires-in", "30"}, 30, false, ""},
+        {{"promote", "--store", "s", "--channel", "beta", "--unsigned"}, std::nullopt, true, ""},
+        {{"withdraw", "1", "--store", "s", "--expires-in", "1"}, 1, false, ""},
+        {{"revert", "--store", "s", "--to", "1", "--as", "2", "--unsigned"}, std::nullopt, true, ""},
+        {{"resign", "--store", "s"}, std::nullopt, false, "resign needs --expires-in (or ORLIX_PUBLISH_EXPIRES_IN)"},
+        {{"resign", "--store", "s", "--expires-in", "0"}, std::nullopt, false,
+         "--expires-in takes a whole number of days from 1 to 3650, not \"0\""},
+        {{"resign", "--store", "s", "--expires-in", "3651"}, std::nullopt, false,
+         "--expires-in takes a whole number of days from 1 to 3650, not \"3651\""},
+        {{"resign", "--store", "s", "--expires-in", "a week"}, std::nullopt, false,
+         "--expires-in takes a whole number of days from 1 to 3650, not \"a week\""},
+        {{"plan", "--store", "s", "--build", "b", "--version", "1", "--expires-in", "7"}, std::nullopt, false,
+         "plan does not take --expires-in"},
+        {{"status", "--store", "s", "--unsigned"}, std::nullopt, false, "status does not take --unsigned"},
+        {{"upload", "--store", "s", "f", "--last", "l", "--unsigned"}, std::nullopt, false, "upload does not take --unsigned"},
+        {{"resign", "--store", "https://example.invalid", "--expires-in", "7"}, std::nullopt, false,
+         "resign needs a directory or s3:// store; an https:// store is for verify and status"},
+    };
+    for (const Case& c : cases) {
+        const auto options = parse_options(c.arguments, lookup);
+        if (!c.failure.empty()) {
+            ASSERT_FALSE(options.ok()) << c.arguments[0];
+            EXPECT_EQ(options.error(), c.failure);
+            continue;
+        }
+        ASSERT_TRUE(options.ok()) << options.error();
+        EXPECT_EQ(options->expires_in_days, c.expires_in) << c.arguments[0];
+        EXPECT_EQ(options->unsigned_write, c.unsigned_write) << c.arguments[0];
+    }
+    // From the environment, as every option; a daily job sets them once.
+    env = {{"ORLIX_PUBLISH_STORE", "s"}, {"ORLIX_PUBLISH_EXPIRES_IN", "5"}, {"ORLIX_PUBLISH_UNSIGNED", "1"}};
+    const auto resign = parse_options({"resign"}, lookup);
+    ASSERT_TRUE(resign.ok()) << resign.error();
+    EXPECT_EQ(resign->command, Command::Resign);
+    EXPECT_EQ(resign->expires_in_days, 5u);
+    EXPECT_TRUE(resign->unsigned_write);
+    // Commands that write no catalogue ignore them from the environment.
+    EXPECT_TRUE(parse_options({"status"}, lookup).ok());
 }
 
 }  // namespace
