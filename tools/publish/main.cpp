@@ -90,6 +90,28 @@ int run_on_store(const Options& options, const Settings& settings, const Writabl
     return with_launcher_code(settings, reporter, [&](const CommandContext& context) { return run_push(request, store, reporter, context); });
 }
 
+// Verify and status read; every other command writes.
+int run_command(const Options& options, Reporter& reporter) {
+    const Settings settings = load_settings_from_process_environment();
+    if (options.command == Command::Verify || options.command == Command::Status) {
+        std::unique_ptr<StoreReader> root;
+        if (is_https_location(options.store)) {
+            root = make_https_store(options.store, settings);
+        } else {
+            auto opened = open_store(options.store, settings, reporter);
+            if (!opened) return static_cast<int>(finish(reporter, Exit::Failure, "failed", opened.error()));
+            root = std::move(*opened);
+        }
+        if (options.command == Command::Status) return static_cast<int>(run_status(*root, options.channel, reporter));
+        if (options.channel.empty()) return static_cast<int>(run_verify(*root, options.install_dir, reporter, 0));
+        const ChannelReader channel(*root, options.channel);
+        return static_cast<int>(run_verify(channel, options.install_dir, reporter, 0));
+    }
+    auto store = open_store(options.store, settings, reporter);
+    if (!store) return static_cast<int>(finish(reporter, Exit::Failure, "failed", store.error()));
+    return run_on_store(options, settings, **store, reporter);
+}
+
 }  // namespace
 
 int main() {
@@ -103,22 +125,5 @@ int main() {
 
     Reporter reporter(options->json ? OutputForm::JsonLines : OutputForm::Text,
                       platform::standard_error_is_terminal() ? ProgressBar::On : ProgressBar::Off);
-    const Settings settings = load_settings_from_process_environment();
-    if (options->command == Command::Verify || options->command == Command::Status) {
-        std::unique_ptr<StoreReader> root;
-        if (is_https_location(options->store)) {
-            root = make_https_store(options->store, settings);
-        } else {
-            auto opened = open_store(options->store, settings, reporter);
-            if (!opened) return static_cast<int>(finish(reporter, Exit::Failure, "failed", opened.error()));
-            root = std::move(*opened);
-        }
-        if (options->command == Command::Status) return static_cast<int>(run_status(*root, options->channel, reporter));
-        if (options->channel.empty()) return static_cast<int>(run_verify(*root, options->install_dir, reporter, 0));
-        const ChannelReader channel(*root, options->channel);
-        return static_cast<int>(run_verify(channel, options->install_dir, reporter, 0));
-    }
-    auto store = open_store(options->store, settings, reporter);
-    if (!store) return static_cast<int>(finish(reporter, Exit::Failure, "failed", store.error()));
-    return run_on_store(*options, settings, **store, reporter);
+    return static_cast<int>(run_guarded(reporter, [&] { return static_cast<Exit>(run_command(*options, reporter)); }));
 }

@@ -6,6 +6,7 @@
 
 #include "base/utf8_path.hpp"
 #include "tools/publish/channel_store.hpp"
+#include "tools/publish/store.hpp"
 
 namespace orlix::publish {
 namespace {
@@ -186,6 +187,11 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
     if (takes(shape, "--prefix")) {
         options.prefix = given["--prefix"];
         if (!options.prefix.empty() && options.prefix.back() != '/') options.prefix += '/';
+        const std::string_view folder = std::string_view(options.prefix).substr(0, options.prefix.empty() ? 0 : options.prefix.size() - 1);
+        if (!options.prefix.empty() && !is_store_name(folder)) {
+            return usage("--prefix \"" + given["--prefix"] +
+                         "\" leaves the store's tree (an empty, \".\" or \"..\" component, or a backslash)");
+        }
     }
     return options;
 }

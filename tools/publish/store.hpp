@@ -97,6 +97,15 @@ inline constexpr const char* catalogue_changed_text =
 // or catalogue_changed_text for a catalogue (the store's or a channel's).
 std::string file_changed_text(std::string_view name);
 
+// Whether a name stays inside the store's tree: "/"-separated components,
+// none of them empty, "." or "..", and no backslash (a separator on Windows).
+// Every name a command is given, reads from a listing or a catalogue, or
+// builds from a prefix is held to it before the store touches anything.
+bool is_store_name(std::string_view name);
+
+// "The name "<name>" leaves the store's tree (an empty, "." or ".." component, or a backslash)."
+std::string outside_store_text(std::string_view name);
+
 enum class Slash { Encoded, Kept };
 
 // Unreserved characters (letters, digits, "-._~") as they are, every other
@@ -130,6 +139,8 @@ public:
     std::filesystem::path path_of(std::string_view name) const;
 
 private:
+    // path_of for a name that stays inside the store; fails with outside_store_text.
+    Result<std::filesystem::path> checked_path(std::string_view name) const;
     std::filesystem::path m_root;
 };
 

@@ -21,7 +21,11 @@ std::string utf8_text(const fs::path& path) {
 Exit run_upload(const UploadRequest& request, const WritableStore& store, Reporter& reporter) {
     const std::string last_name = utf8_text(request.last.filename());
     std::set<std::string> names{last_name};
+    if (!is_store_name(last_name)) return failed(reporter, outside_store_text(last_name));
     for (const fs::path& file : request.files) {
+        if (const std::string name = request.prefix + utf8_text(file.filename()); !is_store_name(name)) {
+            return failed(reporter, outside_store_text(name));
+        }
         if (!names.insert(request.prefix + utf8_text(file.filename())).second) {
             return failed(reporter, "Two files would be uploaded as " + request.prefix + utf8_text(file.filename()) + ".");
         }
