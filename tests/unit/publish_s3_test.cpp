@@ -364,11 +364,14 @@ TEST(PublishS3, PlainHttpOnlyToThisMachineByTheHostItselfAndNoUserInfo) {
         env.values["ORLIX_S3_ENDPOINT"] = c.endpoint;
         auto config = parse_s3_config("s3://games/live", env.lookup(), std::nullopt);
         if (c.taken_as) {
-            ASSERT_TRUE(config.ok()) << c.endpoint << ": " << config.error();
-            EXPECT_EQ(config->endpoint, c.taken_as) << c.endpoint;
+            EXPECT_TRUE(config.ok()) << c.endpoint << ": " << config.error();
+            if (config.ok()) EXPECT_EQ(config->endpoint, c.taken_as) << c.endpoint;
             continue;
         }
-        ASSERT_FALSE(config.ok()) << c.endpoint << " taken as " << config->endpoint;
+        if (config.ok()) {
+            ADD_FAILURE() << c.endpoint << " taken as " << config->endpoint;
+            continue;
+        }
         EXPECT_NE(config.error().find(c.text), std::string::npos) << c.endpoint << ": " << config.error();
         EXPECT_EQ(config.error().find("secret"), std::string::npos) << "a password is never echoed: " << config.error();
     }
