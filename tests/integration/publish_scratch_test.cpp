@@ -15,9 +15,10 @@
 #include "platform/private_temp_dir.hpp"
 #include "support/publish_fixture.hpp"
 #include "support/temp_dir.hpp"
-#include "tools/publish/publish_run.hpp"
-#include "tools/publish/s3_store.hpp"
-#include "tools/publish/store_commands.hpp"
+#include "tools/publish/commands/plan.hpp"
+#include "tools/publish/commands/push.hpp"
+#include "tools/publish/commands/revert.hpp"
+#include "tools/publish/stores/s3_store.hpp"
 
 namespace orlix::publish {
 namespace {

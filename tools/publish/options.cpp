@@ -5,8 +5,8 @@
 #include <set>
 
 #include "base/utf8_path.hpp"
-#include "tools/publish/channel_store.hpp"
-#include "tools/publish/store.hpp"
+#include "tools/publish/stores/channel_store.hpp"
+#include "tools/publish/rules/store_names.hpp"
 
 namespace orlix::publish {
 namespace {
