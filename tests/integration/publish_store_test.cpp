@@ -345,6 +345,10 @@ TEST(PublishStore, NamesThatLeaveTheStoreAreRefusedBeforeAnythingIsTouched) {
         EXPECT_EQ(store.copy_new(name, "windows/2.0.0.base.zip").error(), text);
         EXPECT_EQ(store.remove_file(name).error(), text);
     }
+    // The read-only https:// address asks for none of them either.
+    const auto https = make_https_store("https://127.0.0.1:9/store", Settings{});
+    EXPECT_EQ(https->read_small("files/../../x.txt").error(), outside_store_text("files/../../x.txt"));
+    EXPECT_EQ(https->size_of("windows/./1.0.0.base.zip").error(), outside_store_text("windows/./1.0.0.base.zip"));
     EXPECT_EQ(outside_store_text("../x"),
               "The name \"../x\" leaves the store's tree (an empty, \".\" or \"..\" component, or a backslash).");
     EXPECT_EQ(read_file(root / "outside.zip"), "not the store's");

@@ -31,6 +31,7 @@ public:
     }
 
     Result<std::optional<std::string>> read_small(std::string_view name) const override {
+        if (!is_store_name(name)) return fail(outside_store_text(name));
         net::Request request;
         request.url = m_url + "/" + percent_encoded(name, Slash::Kept);
         auto response = net::fetch(request, m_options, small_file_limit);
@@ -44,6 +45,7 @@ public:
     std::string describe() const override { return m_url; }
 
     Result<std::optional<std::uint64_t>> size_of(std::string_view name) const override {
+        if (!is_store_name(name)) return fail(outside_store_text(name));
         net::Request request;
         request.url = m_url + "/" + percent_encoded(name, Slash::Kept);
         std::optional<std::uint64_t> size;
