@@ -8,14 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
-#include <vector>
 
 #include "base/os_error.hpp"
+#include "platform/output_file_system.hpp"
 
 namespace orlix::platform {
 namespace {
-
-constexpr std::size_t buffer_capacity = 64 * 1024;
 
 Failure last_error() { return fail(os_error_text_from_errno(errno)); }
 
@@ -26,42 +24,7 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
     }
 }
 
-Status write_all(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return last_error();
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return Ok{};
-}
-
 }  // namespace
-
-struct OutputFile::State {
-    int fd = -1;
-    std::vector<std::uint8_t> buffer;
-
-    Status flush() {
-        if (buffer.empty()) return Ok{};
-        auto written = write_all(fd, buffer.data(), buffer.size());
-        buffer.clear();
-        return written;
-    }
-};
-
-OutputFile::OutputFile(std::unique_ptr<State> state) : m_state(std::move(state)) {}
-OutputFile::OutputFile(OutputFile&&) noexcept = default;
-OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;
-
-OutputFile::~OutputFile() {
-    if (!m_state || m_state->fd < 0) return;
-    (void)m_state->flush();
-    ::close(m_state->fd);
-}
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -69,38 +32,35 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     return adopt(fd);
 }
 
-OutputFile OutputFile::adopt(std::intptr_t native_file) {
-    auto state = std::make_unique<State>();
-    state->fd = static_cast<int>(native_file);
-    state->buffer.reserve(buffer_capacity);
-    return OutputFile(std::move(state));
-}
+namespace output_file_system {
 
-Status OutputFile::write(std::span<const std::uint8_t> data) {
-    State& state = *m_state;
-    if (state.buffer.size() + data.size() > buffer_capacity) {
-        if (auto flushed = state.flush(); !flushed) return flushed;
+Status write_all(std::intptr_t file, std::span<const std::uint8_t> data) {
+    const int fd = static_cast<int>(file);
+    const std::uint8_t* next = data.data();
+    std::size_t size = data.size();
+    while (size > 0) {
+        const ssize_t written = ::write(fd, next, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return last_error();
+        }
+        next += written;
+        size -= static_cast<std::size_t>(written);
     }
-    if (data.size() >= buffer_capacity) return write_all(state.fd, data.data(), data.size());
-    state.buffer.insert(state.buffer.end(), data.begin(), data.end());
     return Ok{};
 }
 
-void OutputFile::reserve(std::uint64_t size) {
-    if (size == 0 || m_state->fd < 0) return;
-    // FALLOC_FL_KEEP_SIZE: the blocks are allocated, the size stays.
-    (void)::fallocate(m_state->fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+Status close(std::intptr_t file) {
+    if (::close(static_cast<int>(file)) != 0) return last_error();
+    return Ok{};
 }
 
-Status OutputFile::close() {
-    State& state = *m_state;
-    if (state.fd < 0) return Ok{};
-    auto flushed = state.flush();
-    const int fd = state.fd;
-    state.fd = -1;
-    if (::close(fd) != 0 && flushed) return last_error();
-    return flushed;
+void reserve(std::intptr_t file, std::uint64_t size) {
+    // FALLOC_FL_KEEP_SIZE: the blocks are allocated, the size stays.
+    (void)::fallocate(static_cast<int>(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
 }
+
+}  // namespace output_file_system
 
 Result<std::unique_ptr<std::filebuf>> open_input_stream(const std::filesystem::path& path) {
     auto file = std::make_unique<std::filebuf>();

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <ext/stdio_filebuf.h>
 #include <system_error>
-#include <vector>
 
 #include "base/os_error.hpp"
+#include "platform/output_file_system.hpp"
 #include "platform/windows/long_path.hpp"
 #include "platform/windows/system_calls.hpp"
 #include "platform/windows/wide_text.hpp"
@@ -18,20 +18,7 @@
 namespace orlix::platform {
 namespace {
 
-constexpr std::size_t buffer_capacity = 64 * 1024;
-
 Failure last_error() { return windows::last_error_failure(); }
-
-Status write_all(HANDLE file, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const DWORD piece = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
-        DWORD written = 0;
-        if (!::WriteFile(file, data, piece, &written, nullptr)) return last_error();
-        data += written;
-        size -= written;
-    }
-    return Ok{};
-}
 
 HANDLE open_for_reading(const std::filesystem::path& path) {
     const std::filesystem::path system_path = windows::long_path(path);
@@ -41,28 +28,6 @@ HANDLE open_for_reading(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-struct OutputFile::State {
-    HANDLE file = INVALID_HANDLE_VALUE;
-    std::vector<std::uint8_t> buffer;
-
-    Status flush() {
-        if (buffer.empty()) return Ok{};
-        auto written = write_all(file, buffer.data(), buffer.size());
-        buffer.clear();
-        return written;
-    }
-};
-
-OutputFile::OutputFile(std::unique_ptr<State> state) : m_state(std::move(state)) {}
-OutputFile::OutputFile(OutputFile&&) noexcept = default;
-OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;
-
-OutputFile::~OutputFile() {
-    if (!m_state || m_state->file == INVALID_HANDLE_VALUE) return;
-    (void)m_state->flush();
-    ::CloseHandle(m_state->file);
-}
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     // CREATE_ALWAYS truncates an existing file; a read-only file or one that the
@@ -75,40 +40,35 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     return adopt(reinterpret_cast<std::intptr_t>(file));
 }
 
-OutputFile OutputFile::adopt(std::intptr_t native_file) {
-    auto state = std::make_unique<State>();
-    state->file = reinterpret_cast<HANDLE>(native_file);
-    state->buffer.reserve(buffer_capacity);
-    return OutputFile(std::move(state));
-}
+namespace output_file_system {
 
-Status OutputFile::write(std::span<const std::uint8_t> data) {
-    State& state = *m_state;
-    if (state.buffer.size() + data.size() > buffer_capacity) {
-        if (auto flushed = state.flush(); !flushed) return flushed;
+Status write_all(std::intptr_t file, std::span<const std::uint8_t> data) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(file);
+    const std::uint8_t* next = data.data();
+    std::size_t size = data.size();
+    while (size > 0) {
+        const DWORD piece = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!::WriteFile(handle, next, piece, &written, nullptr)) return last_error();
+        next += written;
+        size -= written;
     }
-    if (data.size() >= buffer_capacity) return write_all(state.file, data.data(), data.size());
-    state.buffer.insert(state.buffer.end(), data.begin(), data.end());
     return Ok{};
 }
 
-void OutputFile::reserve(std::uint64_t size) {
-    if (size == 0 || m_state->file == INVALID_HANDLE_VALUE) return;
+Status close(std::intptr_t file) {
+    if (!::CloseHandle(reinterpret_cast<HANDLE>(file))) return last_error();
+    return Ok{};
+}
+
+void reserve(std::intptr_t file, std::uint64_t size) {
     // The allocation, not the end of file: the size stays what was written.
     FILE_ALLOCATION_INFO allocation{};
     allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-    (void)::SetFileInformationByHandle(m_state->file, FileAllocationInfo, &allocation, sizeof allocation);
+    (void)::SetFileInformationByHandle(reinterpret_cast<HANDLE>(file), FileAllocationInfo, &allocation, sizeof allocation);
 }
 
-Status OutputFile::close() {
-    State& state = *m_state;
-    if (state.file == INVALID_HANDLE_VALUE) return Ok{};
-    auto flushed = state.flush();
-    const HANDLE file = state.file;
-    state.file = INVALID_HANDLE_VALUE;
-    if (!::CloseHandle(file) && flushed) return last_error();
-    return flushed;
-}
+}  // namespace output_file_system
 
 // The C runtime's own opening would take the plain path; the handle is opened
 // here and handed to the runtime, which closes it with the stream.
