@@ -35,7 +35,7 @@ int usage(const std::string& why) {
 
 // A directory, or an S3 bucket whose keys come from the environment.
 Result<std::unique_ptr<WritableStore>> open_store(const std::string& location, const Settings& settings, Reporter& reporter) {
-    if (!is_s3_location(location)) return std::unique_ptr<WritableStore>(std::make_unique<DirectoryStore>(utf8_path(location)));
+    if (!is_s3_location(location)) return std::unique_ptr<WritableStore>(std::make_unique<DirectoryStore>(path_from_utf8(location)));
     auto store = open_s3_store(location, [](const char* name) { return platform::environment_variable(name); }, settings,
                                [&reporter](const Json& line, const std::string& text) { reporter.step(line, text); });
     if (!store) return store.failure();

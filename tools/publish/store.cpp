@@ -121,7 +121,7 @@ Status WritableStore::remove_file(std::string_view name) const {
     return fail("The store " + describe() + " cannot delete " + std::string(name) + " yet.");
 }
 
-fs::path DirectoryStore::path_of(std::string_view name) const { return m_root / utf8_path(name); }
+fs::path DirectoryStore::path_of(std::string_view name) const { return m_root / path_from_utf8(name); }
 
 std::string DirectoryStore::describe() const {
     const auto text = m_root.u8string();
