@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/load_settings.hpp"
 #include "base/result.hpp"
 
 namespace orlix::publish {
@@ -38,8 +39,6 @@ struct Options {
     std::filesystem::path last;  // upload: written once the others are in place
     std::string prefix;  // upload: put before the FILEs' names in the store ("" or ending in "/")
 };
-
-using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
 
 // Fails with a usage text (exit 2): an unknown command or option, an option
 // without its value, a value given twice, a required option missing, an
