@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/sha256.hpp"
+#include "base/utf8_path.hpp"
 #include "net/client_options.hpp"
 #include "platform/exclusive_file.hpp"
 #include "tools/publish/rules/md5.hpp"
@@ -85,7 +86,7 @@ Result<fs::path> S3Store::make_scratch() const {
     remove_scratch();
     std::error_code error;
     fs::create_directories(m_scratch, error);
-    if (error) return fail("The temporary directory " + path_text(m_scratch) + " cannot be made: " + error.message());
+    if (error) return fail("The temporary directory " + path_to_utf8_lossy(m_scratch) + " cannot be made: " + error.message());
     return m_scratch;
 }
 
@@ -99,9 +100,9 @@ Result<fs::path> S3Store::local_archive(std::string_view name) const {
     std::error_code error;
     if (fs::is_regular_file(path, error)) return path;
     fs::create_directories(path.parent_path(), error);
-    if (error) return fail("The temporary directory " + path_text(path.parent_path()) + " cannot be made: " + error.message());
+    if (error) return fail("The temporary directory " + path_to_utf8_lossy(path.parent_path()) + " cannot be made: " + error.message());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return fail("The local copy " + path_text(path) + " cannot be made.");
+    if (!out) return fail("The local copy " + path_to_utf8_lossy(path) + " cannot be made.");
     Sha256 sha;
     auto reply = m_client.get_streamed(name, [&](std::span<const std::uint8_t> chunk) {
         sha.update(chunk);
@@ -113,7 +114,7 @@ Result<fs::path> S3Store::local_archive(std::string_view name) const {
     if (!reply) return drop(), reply.failure();
     if (reply->status == 404) return drop(), fail("The store has no archive " + std::string(name) + ", which its catalogue offers.");
     if (reply->status != 200) return drop(), fail(m_client.answer_text(*reply, "GET", name));
-    if (!out) return drop(), fail("The local copy " + path_text(path) + " cannot be written.");
+    if (!out) return drop(), fail("The local copy " + path_to_utf8_lossy(path) + " cannot be written.");
     const auto digest = sha.finish();
     const auto stored = reply->header("x-amz-meta-sha256");
     if (stored && *stored != to_hex(digest)) {
@@ -125,7 +126,7 @@ Result<fs::path> S3Store::local_archive(std::string_view name) const {
 
 Result<S3Store::Local> S3Store::describe_local(const fs::path& local) const {
     std::ifstream in(local, std::ios::binary);
-    if (!in) return fail("The file " + path_text(local) + " cannot be read.");
+    if (!in) return fail("The file " + path_to_utf8_lossy(local) + " cannot be read.");
     Local facts;
     Sha256 sha;
     std::vector<char> buffer(1u << 20);
@@ -135,7 +136,7 @@ Result<S3Store::Local> S3Store::describe_local(const fs::path& local) const {
         sha.update(std::string_view(buffer.data(), got));
         facts.size += got;
     }
-    if (in.bad()) return fail("The file " + path_text(local) + " cannot be read.");
+    if (in.bad()) return fail("The file " + path_to_utf8_lossy(local) + " cannot be read.");
     facts.sha256 = to_hex(sha.finish());
     return facts;
 }
@@ -162,7 +163,7 @@ Result<platform::Created> S3Store::put_whole(const fs::path& local, std::string_
     std::ifstream in(local, std::ios::binary);
     std::string body(static_cast<std::size_t>(facts.size), '\0');
     if (!in || !in.read(body.data(), static_cast<std::streamsize>(body.size()))) {
-        return fail("The file " + path_text(local) + " cannot be read.");
+        return fail("The file " + path_to_utf8_lossy(local) + " cannot be read.");
     }
     Headers headers = object_headers(name, facts.sha256);
     headers.emplace_back("Content-MD5", base64_of(md5_of(body)));
@@ -199,7 +200,7 @@ Result<bool> S3Store::same_as_local(const fs::path& local, std::string_view name
     if (!etag || facts->size > m_client.config().part_size) return false;
     std::ifstream in(local, std::ios::binary);
     std::string body(static_cast<std::size_t>(facts->size), '\0');
-    if (!in.read(body.data(), static_cast<std::streamsize>(body.size()))) return fail("The file " + path_text(local) + " cannot be read.");
+    if (!in.read(body.data(), static_cast<std::streamsize>(body.size()))) return fail("The file " + path_to_utf8_lossy(local) + " cannot be read.");
     return *etag == "\"" + to_hex(md5_of(body)) + "\"";
 }
 
