@@ -9,6 +9,15 @@ namespace {
 constexpr std::size_t buffer_capacity = 64 * 1024;
 namespace os = output_file_system;
 
+Status write_all(std::intptr_t file, std::span<const std::uint8_t> data) {
+    while (!data.empty()) {
+        auto written = os::write_some(file, data);
+        if (!written) return written.failure();
+        data = data.subspan(*written);
+    }
+    return Ok{};
+}
+
 }  // namespace
 
 struct OutputFile::State {
@@ -17,7 +26,7 @@ struct OutputFile::State {
 
     Status flush() {
         if (buffer.empty()) return Ok{};
-        auto written = os::write_all(file, buffer);
+        auto written = write_all(file, buffer);
         buffer.clear();
         return written;
     }
@@ -45,7 +54,7 @@ Status OutputFile::write(std::span<const std::uint8_t> data) {
     if (state.buffer.size() + data.size() > buffer_capacity) {
         if (auto flushed = state.flush(); !flushed) return flushed;
     }
-    if (data.size() >= buffer_capacity) return os::write_all(state.file, data);
+    if (data.size() >= buffer_capacity) return write_all(state.file, data);
     state.buffer.insert(state.buffer.end(), data.begin(), data.end());
     return Ok{};
 }

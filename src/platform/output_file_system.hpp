@@ -1,6 +1,7 @@
 #pragma once
 // Each system's half of OutputFile (files.hpp): output_file.cpp gathers the
-// small writes, these pass the bytes to the system. `file` is a file
+// small writes and writes until every byte is taken, these pass the bytes to
+// the system. `file` is a file
 // descriptor or a HANDLE; both systems mark "no file" with -1.
 
 #include <cstdint>
@@ -12,8 +13,9 @@ namespace orlix::platform::output_file_system {
 
 inline constexpr std::intptr_t no_file = -1;
 
-// Writes every byte or fails with the system's text.
-Status write_all(std::intptr_t file, std::span<const std::uint8_t> data);
+// One write of the system's: how many of the bytes, from the first, it took.
+// Fails with the system's text.
+Result<std::size_t> write_some(std::intptr_t file, std::span<const std::uint8_t> data);
 
 // Closes `file`; fails with the system's text when the close reports one.
 Status close(std::intptr_t file);

@@ -34,20 +34,12 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
 
 namespace output_file_system {
 
-Status write_all(std::intptr_t file, std::span<const std::uint8_t> data) {
-    const int fd = static_cast<int>(file);
-    const std::uint8_t* next = data.data();
-    std::size_t size = data.size();
-    while (size > 0) {
-        const ssize_t written = ::write(fd, next, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return last_error();
-        }
-        next += written;
-        size -= static_cast<std::size_t>(written);
+Result<std::size_t> write_some(std::intptr_t file, std::span<const std::uint8_t> data) {
+    for (;;) {
+        const ssize_t written = ::write(static_cast<int>(file), data.data(), data.size());
+        if (written >= 0) return static_cast<std::size_t>(written);
+        if (errno != EINTR) return last_error();
     }
-    return Ok{};
 }
 
 Status close(std::intptr_t file) {

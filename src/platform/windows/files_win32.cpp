@@ -42,18 +42,12 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
 
 namespace output_file_system {
 
-Status write_all(std::intptr_t file, std::span<const std::uint8_t> data) {
-    const HANDLE handle = reinterpret_cast<HANDLE>(file);
-    const std::uint8_t* next = data.data();
-    std::size_t size = data.size();
-    while (size > 0) {
-        const DWORD piece = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
-        DWORD written = 0;
-        if (!::WriteFile(handle, next, piece, &written, nullptr)) return last_error();
-        next += written;
-        size -= written;
-    }
-    return Ok{};
+Result<std::size_t> write_some(std::intptr_t file, std::span<const std::uint8_t> data) {
+    // WriteFile takes a 32-bit count: a gigabyte at a time.
+    const DWORD piece = data.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(data.size());
+    DWORD written = 0;
+    if (!::WriteFile(reinterpret_cast<HANDLE>(file), data.data(), piece, &written, nullptr)) return last_error();
+    return std::size_t{written};
 }
 
 Status close(std::intptr_t file) {
