@@ -4,13 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 #include "base/os_error.hpp"
-#include "platform/output_file_system.hpp"
+#include "platform/files_system.hpp"
 
 namespace orlix::platform {
 namespace {
@@ -32,12 +30,20 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     return adopt(fd);
 }
 
-namespace output_file_system {
+namespace files_system {
 
 Result<std::size_t> write_some(std::intptr_t file, std::span<const std::uint8_t> data) {
     for (;;) {
         const ssize_t written = ::write(static_cast<int>(file), data.data(), data.size());
         if (written >= 0) return static_cast<std::size_t>(written);
+        if (errno != EINTR) return last_error();
+    }
+}
+
+Result<std::size_t> read_some(std::intptr_t file, std::span<char> into) {
+    for (;;) {
+        const ssize_t got = ::read(static_cast<int>(file), into.data(), into.size());
+        if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) return last_error();
     }
 }
@@ -52,7 +58,7 @@ void reserve(std::intptr_t file, std::uint64_t size) {
     (void)::fallocate(static_cast<int>(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
 }
 
-}  // namespace output_file_system
+}  // namespace files_system
 
 Result<std::unique_ptr<std::filebuf>> open_input_stream(const std::filesystem::path& path) {
     auto file = std::make_unique<std::filebuf>();
@@ -63,37 +69,10 @@ Result<std::unique_ptr<std::filebuf>> open_input_stream(const std::filesystem::p
     return file;
 }
 
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-    return read_file_up_to(path, std::string().max_size());
-}
-
-namespace {
-
-// Reads up to `limit` bytes and closes `fd`.
-Result<std::string> read_and_close(int fd, std::size_t limit) {
-    std::string text;
-    char chunk[16 * 1024];
-    while (text.size() < limit) {
-        const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, limit - text.size()));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            auto failure = last_error();
-            ::close(fd);
-            return failure;
-        }
-        if (got == 0) break;
-        text.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return text;
-}
-
-}  // namespace
-
 Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size_t limit) {
     const int fd = open_retrying(path.c_str(), O_RDONLY);
     if (fd < 0) return last_error();
-    return read_and_close(fd, limit);
+    return files_system::read_and_close(fd, limit);
 }
 
 Result<std::string> read_small_file(const std::filesystem::path& path, std::size_t limit) {
@@ -111,7 +90,7 @@ Result<std::string> read_small_file(const std::filesystem::path& path, std::size
         return fail(small_file_not_regular_text);
     }
     // The size may change while it is read: what is read decides.
-    auto text = read_and_close(fd, limit == std::string().max_size() ? limit : limit + 1);
+    auto text = files_system::read_and_close(fd, limit == std::string().max_size() ? limit : limit + 1);
     if (text && text->size() > limit) return fail(small_file_too_large_text);
     return text;
 }

@@ -4,13 +4,12 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <ext/stdio_filebuf.h>
 #include <system_error>
 
 #include "base/os_error.hpp"
-#include "platform/output_file_system.hpp"
+#include "platform/files_system.hpp"
 #include "platform/windows/long_path.hpp"
 #include "platform/windows/system_calls.hpp"
 #include "platform/windows/wide_text.hpp"
@@ -40,7 +39,7 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     return adopt(reinterpret_cast<std::intptr_t>(file));
 }
 
-namespace output_file_system {
+namespace files_system {
 
 Result<std::size_t> write_some(std::intptr_t file, std::span<const std::uint8_t> data) {
     // WriteFile takes a 32-bit count: a gigabyte at a time.
@@ -48,6 +47,13 @@ Result<std::size_t> write_some(std::intptr_t file, std::span<const std::uint8_t>
     DWORD written = 0;
     if (!::WriteFile(reinterpret_cast<HANDLE>(file), data.data(), piece, &written, nullptr)) return last_error();
     return std::size_t{written};
+}
+
+Result<std::size_t> read_some(std::intptr_t file, std::span<char> into) {
+    const DWORD wanted = into.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(into.size());
+    DWORD got = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(file), into.data(), wanted, &got, nullptr)) return last_error();
+    return std::size_t{got};
 }
 
 Status close(std::intptr_t file) {
@@ -62,7 +68,7 @@ void reserve(std::intptr_t file, std::uint64_t size) {
     (void)::SetFileInformationByHandle(reinterpret_cast<HANDLE>(file), FileAllocationInfo, &allocation, sizeof allocation);
 }
 
-}  // namespace output_file_system
+}  // namespace files_system
 
 // The C runtime's own opening would take the plain path; the handle is opened
 // here and handed to the runtime, which closes it with the stream.
@@ -87,37 +93,10 @@ Result<std::unique_ptr<std::filebuf>> open_input_stream(const std::filesystem::p
     return std::unique_ptr<std::filebuf>(std::move(stream));
 }
 
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-    return read_file_up_to(path, std::string().max_size());
-}
-
-namespace {
-
-// Reads up to `limit` bytes and closes `file`.
-Result<std::string> read_and_close(HANDLE file, std::size_t limit) {
-    std::string text;
-    char chunk[16 * 1024];
-    while (text.size() < limit) {
-        DWORD got = 0;
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(sizeof chunk, limit - text.size()));
-        if (!::ReadFile(file, chunk, wanted, &got, nullptr)) {
-            auto failure = last_error();
-            ::CloseHandle(file);
-            return failure;
-        }
-        if (got == 0) break;
-        text.append(chunk, got);
-    }
-    ::CloseHandle(file);
-    return text;
-}
-
-}  // namespace
-
 Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size_t limit) {
     const HANDLE file = open_for_reading(path);
     if (file == INVALID_HANDLE_VALUE) return last_error();
-    return read_and_close(file, limit);
+    return files_system::read_and_close(reinterpret_cast<std::intptr_t>(file), limit);
 }
 
 Result<std::string> read_small_file(const std::filesystem::path& path, std::size_t limit) {
@@ -146,7 +125,8 @@ Result<std::string> read_small_file(const std::filesystem::path& path, std::size
         ::CloseHandle(file);
         return fail(small_file_too_large_text);
     }
-    auto text = read_and_close(file, limit == std::string().max_size() ? limit : limit + 1);
+    auto text = files_system::read_and_close(reinterpret_cast<std::intptr_t>(file),
+                                            limit == std::string().max_size() ? limit : limit + 1);
     if (text && text->size() > limit) return fail(small_file_too_large_text);
     return text;
 }

@@ -1,13 +1,14 @@
+#include <algorithm>
 #include <vector>
 
 #include "platform/files.hpp"
-#include "platform/output_file_system.hpp"
+#include "platform/files_system.hpp"
 
 namespace orlix::platform {
 namespace {
 
 constexpr std::size_t buffer_capacity = 64 * 1024;
-namespace os = output_file_system;
+namespace os = files_system;
 
 Status write_all(std::intptr_t file, std::span<const std::uint8_t> data) {
     while (!data.empty()) {
@@ -73,6 +74,26 @@ Status OutputFile::close() {
     auto closed = os::close(file);
     if (!flushed) return flushed;
     return closed;
+}
+
+Result<std::string> read_whole_file(const std::filesystem::path& path) {
+    return read_file_up_to(path, std::string().max_size());
+}
+
+Result<std::string> files_system::read_and_close(std::intptr_t file, std::size_t limit) {
+    std::string text;
+    char chunk[16 * 1024];
+    while (text.size() < limit) {
+        auto got = read_some(file, std::span<char>(chunk, std::min(sizeof chunk, limit - text.size())));
+        if (!got) {
+            (void)close(file);
+            return got.failure();
+        }
+        if (*got == 0) break;
+        text.append(chunk, *got);
+    }
+    (void)close(file);
+    return text;
 }
 
 }  // namespace orlix::platform
