@@ -1,7 +1,8 @@
+#include "platform/files.hpp"
+
 #include <algorithm>
 #include <vector>
 
-#include "platform/files.hpp"
 #include "platform/files_system.hpp"
 
 namespace orlix::platform {
