@@ -18,7 +18,7 @@
 #include "support/temp_dir.hpp"
 #include "tools/publish/zip/archive_files.hpp"
 #include "unit/zip/zip_test_kit.hpp"
-#include "unit/zip/zip_writer_kit.hpp"
+#include "unit/publish/zip_writer_kit.hpp"
 
 namespace orlix::zip {
 namespace {

@@ -1,4 +1,4 @@
-// orlix-publish: the studio's content tool. See the README, "Publishing the game".
+// orlix-publish: the studio's content tool. See tools/publish/README.md.
 // Exit status: 0 done, 1 failure, 2 usage error, 3 refused.
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // A store in an S3-compatible bucket, s3://bucket/prefix: the same tree as a
-// directory store, the same order and the same refusals (README, "Publishing
-// the game", "S3 stores").
+// directory store, the same order and the same refusals (tools/publish/README.md,
+// "S3 stores").
 //   - Archives and side files are created only where there is no object
 //     (If-None-Match: *), with their SHA-256 in x-amz-meta-sha256; one above
 //     the part size goes up in parts, each with its Content-MD5, and an

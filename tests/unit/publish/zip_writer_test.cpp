@@ -16,7 +16,7 @@
 #include "base/utf8_path.hpp"
 #include "support/temp_dir.hpp"
 #include "unit/zip/zip_test_kit.hpp"
-#include "unit/zip/zip_writer_kit.hpp"
+#include "unit/publish/zip_writer_kit.hpp"
 #include "zip/zip_archive.hpp"
 
 namespace orlix::zip {
