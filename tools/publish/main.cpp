@@ -50,7 +50,7 @@ struct Invocation {
 // A directory, or an S3 bucket whose keys come from the environment.
 Result<std::unique_ptr<WritableStore>> open_store(const Invocation& run) {
     const std::string& location = run.options.store;
-    if (!is_s3_location(location)) return std::unique_ptr<WritableStore>(std::make_unique<DirectoryStore>(utf8_path(location)));
+    if (!is_s3_location(location)) return std::unique_ptr<WritableStore>(std::make_unique<DirectoryStore>(path_from_utf8(location)));
     auto store = open_s3_store(location, [](const char* name) { return platform::environment_variable(name); }, run.settings,
                                [&run](const Json& line, const std::string& text) { run.reporter.step(line, text); });
     if (!store) return store.failure();

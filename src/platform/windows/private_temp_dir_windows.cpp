@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8_path.hpp"
 #include "platform/locations.hpp"
 #include "platform/os_error_text.hpp"
-#include "platform/path_text.hpp"
 #include "platform/private_temp_dir.hpp"
 #include "platform/windows/long_path.hpp"
 #include "platform/windows/owner_only_acl.hpp"
@@ -60,9 +60,9 @@ Result<std::filesystem::path> make_private_temp_directory(std::string_view prefi
         windows::note_system_call(L"CreateDirectoryW", {system_path.native()});
         if (::CreateDirectoryW(system_path.c_str(), &attributes)) return path;
         const DWORD error = ::GetLastError();
-        if (error != ERROR_ALREADY_EXISTS) return fail(to_text(os_error(static_cast<long>(error))) + " (" + path_to_text_lossy(path) + ")");
+        if (error != ERROR_ALREADY_EXISTS) return fail(to_text(os_error(static_cast<long>(error))) + " (" + path_to_utf8_lossy(path) + ")");
     }
-    return fail("No fresh name for a temporary directory below " + path_to_text_lossy(temp) + ".");
+    return fail("No fresh name for a temporary directory below " + path_to_utf8_lossy(temp) + ".");
 }
 
 }  // namespace orlix::platform

@@ -84,11 +84,6 @@ std::string s3_encoded(std::string_view text, bool keep_slash) {
     return percent_encoded(text, keep_slash ? Slash::Kept : Slash::Encoded);
 }
 
-std::string path_text(const std::filesystem::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 std::string s3_query(std::vector<std::pair<std::string, std::string>> pairs) {
     for (auto& [key, value] : pairs) {
         key = s3_encoded(key, false);

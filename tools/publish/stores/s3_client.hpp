@@ -5,7 +5,6 @@
 // x-amz-content-sha256 (which some servers insist on), the few XML elements
 // the tool reads from the answers.
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -96,8 +95,5 @@ Result<std::vector<std::string>> list_every_key(const S3PageFetch& fetch, std::s
 // Path or query text as S3 signs it: unreserved characters as they are,
 // everything else %XX; "/" kept when `keep_slash`.
 std::string s3_encoded(std::string_view text, bool keep_slash);
-
-// A local path as UTF-8, for texts.
-std::string path_text(const std::filesystem::path& path);
 
 }  // namespace orlix::publish

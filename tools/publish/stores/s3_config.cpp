@@ -138,7 +138,7 @@ Result<S3Config> parse_s3_config(std::string_view location, const EnvironmentLoo
 Result<S3Config> load_s3_config(std::string_view location, const EnvironmentLookup& environment) {
     std::optional<std::string> profile;
     if (auto path = environment("ORLIX_S3_PROFILE"); path && !path->empty()) {
-        auto text = platform::read_file_up_to(utf8_path(*path), 1u << 20);
+        auto text = platform::read_file_up_to(path_from_utf8(*path), 1u << 20);
         if (!text) return fail("The S3 profile " + *path + " cannot be read: " + text.error());
         profile = std::move(*text);
     }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "base/sha256.hpp"
+#include "base/utf8_path.hpp"
 #include "tools/publish/rules/md5.hpp"
 #include "tools/publish/stores/s3_store.hpp"
 
@@ -106,7 +107,7 @@ Result<platform::Created> S3Store::put_in_parts(const fs::path& local, std::stri
     }
 
     std::ifstream in(local, std::ios::binary);
-    if (!in) return fail("The file " + path_text(local) + " cannot be read.");
+    if (!in) return fail("The file " + path_to_utf8_lossy(local) + " cannot be read.");
     std::vector<std::string> etags;
     std::string chunk;
     for (std::uint64_t number = 1; number <= count; ++number) {
@@ -114,7 +115,7 @@ Result<platform::Created> S3Store::put_in_parts(const fs::path& local, std::stri
         const std::uint64_t length = std::min(part_size, facts.size - offset);
         chunk.resize(static_cast<std::size_t>(length));
         in.seekg(static_cast<std::streamoff>(offset));
-        if (!in.read(chunk.data(), static_cast<std::streamsize>(length))) return fail("The file " + path_text(local) + " cannot be read.");
+        if (!in.read(chunk.data(), static_cast<std::streamsize>(length))) return fail("The file " + path_to_utf8_lossy(local) + " cannot be read.");
         const auto digest = md5_of(chunk);
         const std::string md5 = to_hex(digest);
         etags.push_back(md5);

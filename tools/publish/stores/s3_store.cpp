@@ -104,14 +104,14 @@ Result<fs::path> S3Store::local_archive(std::string_view name) const {
     if (!is_store_name(name)) return fail(outside_store_text(name));
     auto dir = scratch();
     if (!dir) return dir.failure();
-    const fs::path path = *dir / "store" / utf8_path(name);
+    const fs::path path = *dir / "store" / path_from_utf8(name);
     std::error_code error;
     if (m_fetched.count(std::string(name))) return path;
     fs::create_directories(path.parent_path(), error);
-    if (error) return fail("The temporary directory " + path_text(path.parent_path()) + " cannot be made: " + error.message());
+    if (error) return fail("The temporary directory " + path_to_utf8_lossy(path.parent_path()) + " cannot be made: " + error.message());
     fs::remove(path, error);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return fail("The local copy " + path_text(path) + " cannot be made.");
+    if (!out) return fail("The local copy " + path_to_utf8_lossy(path) + " cannot be made.");
     Sha256 sha;
     auto reply = m_client.get_streamed(name, [&](std::span<const std::uint8_t> chunk) {
         sha.update(chunk);
@@ -123,7 +123,7 @@ Result<fs::path> S3Store::local_archive(std::string_view name) const {
     if (!reply) return drop(), reply.failure();
     if (reply->status == 404) return drop(), fail("The store has no archive " + std::string(name) + ", which its catalogue offers.");
     if (reply->status != 200) return drop(), fail(m_client.answer_text(*reply, "GET", name));
-    if (!out) return drop(), fail("The local copy " + path_text(path) + " cannot be written.");
+    if (!out) return drop(), fail("The local copy " + path_to_utf8_lossy(path) + " cannot be written.");
     const auto digest = sha.finish();
     const auto stored = reply->header("x-amz-meta-sha256");
     if (stored && *stored != to_hex(digest)) {
@@ -136,7 +136,7 @@ Result<fs::path> S3Store::local_archive(std::string_view name) const {
 
 Result<S3Store::Local> S3Store::describe_local(const fs::path& local) const {
     std::ifstream in(local, std::ios::binary);
-    if (!in) return fail("The file " + path_text(local) + " cannot be read.");
+    if (!in) return fail("The file " + path_to_utf8_lossy(local) + " cannot be read.");
     Local facts;
     Sha256 sha;
     std::vector<char> buffer(1u << 20);
@@ -146,7 +146,7 @@ Result<S3Store::Local> S3Store::describe_local(const fs::path& local) const {
         sha.update(std::string_view(buffer.data(), got));
         facts.size += got;
     }
-    if (in.bad()) return fail("The file " + path_text(local) + " cannot be read.");
+    if (in.bad()) return fail("The file " + path_to_utf8_lossy(local) + " cannot be read.");
     facts.sha256 = to_hex(sha.finish());
     return facts;
 }
@@ -173,7 +173,7 @@ Result<platform::Created> S3Store::put_whole(const fs::path& local, std::string_
     std::ifstream in(local, std::ios::binary);
     std::string body(static_cast<std::size_t>(facts.size), '\0');
     if (!in || !in.read(body.data(), static_cast<std::streamsize>(body.size()))) {
-        return fail("The file " + path_text(local) + " cannot be read.");
+        return fail("The file " + path_to_utf8_lossy(local) + " cannot be read.");
     }
     Headers headers = object_headers(name, facts.sha256);
     headers.emplace_back("Content-MD5", base64_of(md5_of(body)));
@@ -210,7 +210,7 @@ Result<bool> S3Store::same_as_local(const fs::path& local, std::string_view name
     if (!etag || facts->size > m_client.config().part_size) return false;
     std::ifstream in(local, std::ios::binary);
     std::string body(static_cast<std::size_t>(facts->size), '\0');
-    if (!in.read(body.data(), static_cast<std::streamsize>(body.size()))) return fail("The file " + path_text(local) + " cannot be read.");
+    if (!in.read(body.data(), static_cast<std::streamsize>(body.size()))) return fail("The file " + path_to_utf8_lossy(local) + " cannot be read.");
     return *etag == "\"" + to_hex(md5_of(body)) + "\"";
 }
 

@@ -123,19 +123,16 @@ Status WritableStore::remove_file(std::string_view name) const {
     return fail("The store " + describe() + " cannot delete " + std::string(name) + " yet.");
 }
 
-fs::path DirectoryStore::path_of(std::string_view name) const { return m_root / utf8_path(name); }
+fs::path DirectoryStore::path_of(std::string_view name) const { return m_root / path_from_utf8(name); }
 
 Result<fs::path> DirectoryStore::checked_path(std::string_view name) const {
     // A drive or a root in the name would replace the store's own (path's operator/).
-    const fs::path relative = utf8_path(name);
+    const fs::path relative = path_from_utf8(name);
     if (!is_store_name(name) || relative.has_root_name() || relative.has_root_directory()) return fail(outside_store_text(name));
     return m_root / relative;
 }
 
-std::string DirectoryStore::describe() const {
-    const auto text = m_root.u8string();
-    return std::string(text.begin(), text.end());
-}
+std::string DirectoryStore::describe() const { return path_to_utf8_lossy(m_root); }
 
 Result<std::optional<std::string>> DirectoryStore::read_small(std::string_view name) const {
     auto checked = checked_path(name);
@@ -279,10 +276,13 @@ Result<std::optional<std::vector<std::string>>> DirectoryStore::list_names(std::
     std::error_code error;
     for (fs::recursive_directory_iterator it(top, error), end; !error && it != end; it.increment(error)) {
         if (!it->is_regular_file(error)) continue;
-        const auto relative = it->path().lexically_relative(m_root).generic_u8string();
-        std::string name(relative.begin(), relative.end());
-        if (name.rfind(scratch_name, 0) == 0) continue;
-        names.push_back(std::move(name));
+        // Names are "/"-separated on every system; a name without UTF-8 text
+        // (a lone surrogate on Windows) is none the store could have written.
+        const fs::path relative(it->path().lexically_relative(m_root).generic_string<fs::path::value_type>());
+        auto name = path_to_utf8(relative);
+        if (!name) return fail(std::make_error_code(std::errc::illegal_byte_sequence).message() + " (listing " + describe() + ")");
+        if (name->rfind(scratch_name, 0) == 0) continue;
+        names.push_back(std::move(*name));
     }
     if (error) return fail(error.message() + " (listing " + describe() + ")");
     std::sort(names.begin(), names.end());
@@ -299,10 +299,7 @@ void DirectoryStore::remove_lock() const {
     fs::remove(path_of(lock_name), ignored);
 }
 
-std::string DirectoryStore::lock_location() const {
-    const auto text = path_of(lock_name).u8string();
-    return std::string(text.begin(), text.end());
-}
+std::string DirectoryStore::lock_location() const { return path_to_utf8_lossy(path_of(lock_name)); }
 
 std::unique_ptr<StoreReader> make_https_store(std::string url, const Settings& settings) {
     return std::make_unique<HttpsStore>(std::move(url), settings);

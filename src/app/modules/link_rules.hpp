@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace orlix::plugins {
+namespace orlix::modules {
 
 // The link module's `open` pattern, ^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+ :
 // one of the four schemes, at least one word character (a letter of any
@@ -15,4 +15,4 @@ bool matches_open_pattern(std::string_view target);
 // page cannot start local files or programs through it.
 bool is_openable_url(std::string_view url);
 
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

@@ -10,7 +10,7 @@
 
 #include "base/result.hpp"
 
-namespace orlix::plugins {
+namespace orlix::modules {
 
 inline constexpr std::string_view capability_id = "orlix-launcher";
 inline constexpr std::string_view main_window = "main";
@@ -26,4 +26,4 @@ bool is_permitted(std::string_view name);
 // Ok when `name` is permitted, else "Command <name> not allowed by ACL".
 Status check_permission(std::string_view name);
 
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

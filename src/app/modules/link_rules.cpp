@@ -1,9 +1,9 @@
-#include "app/plugins/link_rules.hpp"
+#include "app/modules/link_rules.hpp"
 
 #include <array>
 #include <cstdint>
 
-namespace orlix::plugins {
+namespace orlix::modules {
 namespace {
 
 // Length of the UTF-8 sequence at the start of `text` and its code point;
@@ -65,4 +65,4 @@ bool is_openable_url(std::string_view url) {
     return false;
 }
 
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

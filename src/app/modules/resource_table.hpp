@@ -12,7 +12,7 @@
 #include "commands/command_args.hpp"
 #include "base/result.hpp"
 
-namespace orlix::plugins {
+namespace orlix::modules {
 
 using ResourceId = std::uint32_t;
 
@@ -53,4 +53,4 @@ private:
 // Reads a rid argument: a JSON integer from 0 to 2^32-1.
 Result<ResourceId> resource_id_arg(const CommandArgs& args, std::string_view key);
 
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

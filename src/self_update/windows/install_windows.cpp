@@ -3,21 +3,18 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/file_replace.hpp"
+#include "base/os_error.hpp"
 #include "platform/own_process.hpp"
 #include "platform/shell_open.hpp"
-#include "self_update/executable_install.hpp"
 #include "self_update/installer_files.hpp"
 
 namespace orlix::self_update {
-
-#ifdef _WIN32
 
 Status install_update(const UpdateOffer& offer, std::span<const std::uint8_t> package) {
     std::error_code error;
     InstallerSetup setup;
     setup.temp_root = std::filesystem::temp_directory_path(error);
-    if (error) return fail(error.message() + " (os error " + std::to_string(error.value()) + ")");
+    if (error) return fail(os_error_text(error));
     setup.launcher_arguments = platform::own_arguments();
     setup.system_root = platform::environment_variable("SYSTEMROOT");
 
@@ -30,20 +27,5 @@ Status install_update(const UpdateOffer& offer, std::span<const std::uint8_t> pa
 }
 
 bool can_install_updates() { return true; }
-
-#else
-
-Status install_update(const UpdateOffer&, std::span<const std::uint8_t> package) {
-    const auto executable = platform::current_executable_path();
-    if (!executable) return executable.failure();
-    return install_launcher_executable(package, *executable);
-}
-
-bool can_install_updates() {
-    const auto executable = platform::current_executable_path();
-    return executable && platform::can_replace_file(*executable);
-}
-
-#endif
 
 }  // namespace orlix::self_update

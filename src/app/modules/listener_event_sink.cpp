@@ -1,6 +1,6 @@
-#include "app/plugins/listener_event_sink.hpp"
+#include "app/modules/listener_event_sink.hpp"
 
-namespace orlix::plugins {
+namespace orlix::modules {
 
 void ListenerEventSink::emit(std::string_view event, std::string payload_json) {
     std::lock_guard lock(m_order);
@@ -15,4 +15,4 @@ void ListenerEventSink::emit(std::string_view event, std::string payload_json) {
     }
 }
 
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

@@ -3,10 +3,10 @@
 // the shell's order: link opening, opener, self-update, process (and the
 // built-in app, event and resources modules).
 
-#include "app/plugins/plugin_router.hpp"
+#include "app/modules/module_router.hpp"
 
-namespace orlix::plugins {
+namespace orlix::modules {
 
-void register_modules(PluginRegistry& registry);
+void register_modules(ModuleRegistry& registry);
 
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

@@ -1,5 +1,6 @@
 #pragma once
-// The self-update module's commands for the page:
+// The self-update module: the launcher's own update (the game's is
+// commands/updater/). Its commands for the page:
 //   plugin:updater|check     {}                      -> null or the update handle
 //                                                       {rid, currentVersion, version, date, body, rawJson}
 //   plugin:updater|download  {rid, onEvent}          -> rid of the verified package
@@ -8,10 +9,10 @@
 // until the page closes them or the launcher ends; nothing is written to disk
 // before install.
 
-#include "app/plugins/plugin_router.hpp"
+#include "app/modules/module_router.hpp"
 
 namespace orlix::self_update {
 
-void register_updater_plugin(plugins::PluginRegistry& registry);
+void register_self_update_module(modules::ModuleRegistry& registry);
 
 }  // namespace orlix::self_update

@@ -1,4 +1,4 @@
-#include "app/plugins/updater_plugin.hpp"
+#include "app/modules/self_update_module.hpp"
 
 #include <memory>
 #include <vector>
@@ -10,17 +10,17 @@
 namespace orlix::self_update {
 namespace {
 
-struct UpdateResource final : plugins::Resource {
+struct UpdateResource final : modules::Resource {
     explicit UpdateResource(UpdateOffer o) : offer(std::move(o)) {}
     const UpdateOffer offer;
 };
 
-struct PackageResource final : plugins::Resource {
+struct PackageResource final : modules::Resource {
     explicit PackageResource(std::vector<std::uint8_t> b) : bytes(std::move(b)) {}
     const std::vector<std::uint8_t> bytes;
 };
 
-Result<Json> check(const plugins::PluginCall& call) {
+Result<Json> check(const modules::ModuleCall& call) {
     // An update this launcher cannot install would show a banner that never
     // works: nothing is asked and there is no update.
     if (!can_install_updates()) return Json(nullptr);
@@ -32,10 +32,10 @@ Result<Json> check(const plugins::PluginCall& call) {
     return describe_offer(update->offer, rid);
 }
 
-Result<Json> download(const plugins::PluginCall& call) {
-    auto rid = plugins::resource_id_arg(call.args, "rid");
+Result<Json> download(const modules::ModuleCall& call) {
+    auto rid = modules::resource_id_arg(call.args, "rid");
     if (!rid) return rid.failure();
-    auto channel = plugins::channel_arg(call.args, "onEvent", call.services.pages, call.page);
+    auto channel = modules::channel_arg(call.args, "onEvent", call.services.pages, call.page);
     if (!channel) return channel.failure();
     auto update = call.services.resources.get<UpdateResource>(*rid);
     if (!update) return update.failure();
@@ -47,10 +47,10 @@ Result<Json> download(const plugins::PluginCall& call) {
     return Json(call.services.resources.add(std::make_shared<PackageResource>(std::move(*bytes))));
 }
 
-Result<Json> install(const plugins::PluginCall& call) {
-    auto update_rid = plugins::resource_id_arg(call.args, "updateRid");
+Result<Json> install(const modules::ModuleCall& call) {
+    auto update_rid = modules::resource_id_arg(call.args, "updateRid");
     if (!update_rid) return update_rid.failure();
-    auto bytes_rid = plugins::resource_id_arg(call.args, "bytesRid");
+    auto bytes_rid = modules::resource_id_arg(call.args, "bytesRid");
     if (!bytes_rid) return bytes_rid.failure();
     auto update = call.services.resources.get<UpdateResource>(*update_rid);
     if (!update) return update.failure();
@@ -63,7 +63,7 @@ Result<Json> install(const plugins::PluginCall& call) {
 
 }  // namespace
 
-void register_updater_plugin(plugins::PluginRegistry& registry) {
+void register_self_update_module(modules::ModuleRegistry& registry) {
     registry.add("plugin:updater|check", check);
     registry.add("plugin:updater|download", download);
     registry.add("plugin:updater|install", install);

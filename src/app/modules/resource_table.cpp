@@ -1,8 +1,8 @@
-#include "app/plugins/resource_table.hpp"
+#include "app/modules/resource_table.hpp"
 
 #include <limits>
 
-namespace orlix::plugins {
+namespace orlix::modules {
 
 ResourceId ResourceTable::add(std::shared_ptr<Resource> resource) {
     std::lock_guard lock(m_mutex);
@@ -48,4 +48,4 @@ Result<ResourceId> resource_id_arg(const CommandArgs& args, std::string_view key
     return static_cast<ResourceId>(json.get<std::uint64_t>());
 }
 
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

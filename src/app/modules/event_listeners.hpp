@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/plugins/page_channel.hpp"
+#include "app/modules/page_channel.hpp"
 
-namespace orlix::plugins {
+namespace orlix::modules {
 
 using EventId = std::uint32_t;
 
@@ -44,4 +44,4 @@ private:
 // Event names hold only letters, digits, '-', '/', ':' and '_'.
 bool is_valid_event_name(std::string_view name);
 
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

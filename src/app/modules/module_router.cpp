@@ -1,26 +1,26 @@
-#include "app/plugins/plugin_router.hpp"
+#include "app/modules/module_router.hpp"
 
 #include <memory>
 
 #include "app/command_guard.hpp"
-#include "app/plugins/acl.hpp"
+#include "app/modules/acl.hpp"
 
-namespace orlix::plugins {
+namespace orlix::modules {
 
-void PluginRegistry::add(std::string name, PluginBody body) { m_bodies[std::move(name)] = std::move(body); }
+void ModuleRegistry::add(std::string name, ModuleBody body) { m_bodies[std::move(name)] = std::move(body); }
 
-const PluginBody* PluginRegistry::find(std::string_view name) const {
+const ModuleBody* ModuleRegistry::find(std::string_view name) const {
     const auto it = m_bodies.find(name);
     return it == m_bodies.end() ? nullptr : &it->second;
 }
 
-bool PluginRouter::route(std::string_view name, Json args, PageId page, Reply reply) const {
+bool ModuleRouter::route(std::string_view name, Json args, PageId page, Reply reply) const {
     if (!is_module_command(name)) return false;
     if (auto allowed = check_permission(name); !allowed) {
         reply(allowed.failure());
         return true;
     }
-    const PluginBody* body = m_registry.find(name);
+    const ModuleBody* body = m_registry.find(name);
     if (!body) {
         reply(fail(command_not_found(name)));
         return true;
@@ -36,7 +36,7 @@ bool PluginRouter::route(std::string_view name, Json args, PageId page, Reply re
         (*answer)(run_guarded([&]() -> Result<std::string> {
             const std::string_view full = call->name;
             const CommandArgs reader(full.substr(full.find('|') + 1), call->args);
-            auto result = (*body)(PluginCall{reader, m_services, page});
+            auto result = (*body)(ModuleCall{reader, m_services, page});
             if (!result) return result.failure();
             return to_compact_json(*result);
         }));
@@ -45,4 +45,4 @@ bool PluginRouter::route(std::string_view name, Json args, PageId page, Reply re
     return true;
 }
 
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

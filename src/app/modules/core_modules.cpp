@@ -1,15 +1,15 @@
-#include "app/plugins/core_plugins.hpp"
+#include "app/modules/core_modules.hpp"
 
 #include "base/identity.hpp"
-#include "app/plugins/link_rules.hpp"
+#include "app/modules/link_rules.hpp"
 
-namespace orlix::plugins {
+namespace orlix::modules {
 namespace {
 
-Result<Json> app_version(const PluginCall&) { return Json(std::string(identity::version)); }
+Result<Json> app_version(const ModuleCall&) { return Json(std::string(identity::version)); }
 
 // {event, target, handler} -> the listener's event id.
-Result<Json> event_listen(const PluginCall& call) {
+Result<Json> event_listen(const ModuleCall& call) {
     auto event = call.args.string("event");
     if (!event) return event.failure();
     if (!is_valid_event_name(*event)) {
@@ -22,7 +22,7 @@ Result<Json> event_listen(const PluginCall& call) {
 }
 
 // {event, eventId}
-Result<Json> event_unlisten(const PluginCall& call) {
+Result<Json> event_unlisten(const ModuleCall& call) {
     auto event = call.args.string("event");
     if (!event) return event.failure();
     auto id = resource_id_arg(call.args, "eventId");
@@ -32,7 +32,7 @@ Result<Json> event_unlisten(const PluginCall& call) {
 }
 
 // {event, payload?}: reaches every listener, like the backend's own events.
-Result<Json> event_emit(const PluginCall& call) {
+Result<Json> event_emit(const ModuleCall& call) {
     auto event = call.args.string("event");
     if (!event) return event.failure();
     if (!is_valid_event_name(*event)) {
@@ -46,28 +46,28 @@ Result<Json> event_emit(const PluginCall& call) {
 }
 
 // {rid}
-Result<Json> resources_close(const PluginCall& call) {
+Result<Json> resources_close(const ModuleCall& call) {
     auto rid = resource_id_arg(call.args, "rid");
     if (!rid) return rid.failure();
     if (auto closed = call.services.resources.close(*rid); !closed) return closed.failure();
     return Json(nullptr);
 }
 
-Result<Json> process_restart(const PluginCall& call) {
+Result<Json> process_restart(const ModuleCall& call) {
     if (auto restarted = call.services.host.restart(); !restarted) return restarted.failure();
     return Json(nullptr);
 }
 
 // Choosing the program is not offered to the page: only the system's default
 // handler opens links.
-Status refuse_chosen_program(const PluginCall& call) {
+Status refuse_chosen_program(const ModuleCall& call) {
     auto with = call.args.value("with");
     if (!with || (*with)->is_null()) return Ok{};
     return fail("Not allowed to open with a chosen program");
 }
 
 // {path, with?}
-Result<Json> shell_open(const PluginCall& call) {
+Result<Json> shell_open(const ModuleCall& call) {
     auto path = call.args.string("path");
     if (!path) return path.failure();
     if (auto chosen = refuse_chosen_program(call); !chosen) return chosen.failure();
@@ -77,7 +77,7 @@ Result<Json> shell_open(const PluginCall& call) {
 }
 
 // {url, with?}
-Result<Json> opener_open_url(const PluginCall& call) {
+Result<Json> opener_open_url(const ModuleCall& call) {
     auto url = call.args.string("url");
     if (!url) return url.failure();
     if (auto chosen = refuse_chosen_program(call); !chosen) return chosen.failure();
@@ -87,7 +87,7 @@ Result<Json> opener_open_url(const PluginCall& call) {
 }
 
 // {path}
-Result<Json> opener_reveal_item(const PluginCall& call) {
+Result<Json> opener_reveal_item(const ModuleCall& call) {
     auto path = call.args.string("path");
     if (!path) return path.failure();
     if (auto shown = call.services.host.reveal_item(*path); !shown) return shown.failure();
@@ -102,7 +102,7 @@ std::string not_allowed_to_open(std::string_view target) {
     return text;
 }
 
-void register_core_plugins(PluginRegistry& registry) {
+void register_core_modules(ModuleRegistry& registry) {
     registry.add("plugin:app|version", app_version);
     registry.add("plugin:event|listen", event_listen);
     registry.add("plugin:event|unlisten", event_unlisten);
@@ -114,4 +114,4 @@ void register_core_plugins(PluginRegistry& registry) {
     registry.add("plugin:process|restart", process_restart);
 }
 
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

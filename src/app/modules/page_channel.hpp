@@ -9,7 +9,7 @@
 #include "commands/command_args.hpp"
 #include "base/result.hpp"
 
-namespace orlix::plugins {
+namespace orlix::modules {
 
 // One loaded page (a document in a web view). 0 is the page-less caller
 // (orlix-invoke).
@@ -42,4 +42,4 @@ private:
 // Reads a channel argument for messages to `page`.
 Result<Channel> channel_arg(const CommandArgs& args, std::string_view key, PageChannel& pages, PageId page);
 
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "commands/event_sink.hpp"
-#include "app/plugins/event_listeners.hpp"
-#include "app/plugins/page_channel.hpp"
+#include "app/modules/event_listeners.hpp"
+#include "app/modules/page_channel.hpp"
 
-namespace orlix::plugins {
+namespace orlix::modules {
 
 class ListenerEventSink final : public EventSink {
 public:
@@ -24,4 +24,4 @@ private:
     std::mutex m_order;
 };
 
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

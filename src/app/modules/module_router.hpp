@@ -13,15 +13,15 @@
 #include "commands/command_args.hpp"
 #include "commands/command_context.hpp"
 #include "app/command_handler.hpp"
-#include "app/plugins/event_listeners.hpp"
-#include "app/plugins/host_services.hpp"
-#include "app/plugins/page_channel.hpp"
-#include "app/plugins/resource_table.hpp"
+#include "app/modules/event_listeners.hpp"
+#include "app/modules/host_services.hpp"
+#include "app/modules/page_channel.hpp"
+#include "app/modules/resource_table.hpp"
 
-namespace orlix::plugins {
+namespace orlix::modules {
 
 // Everything a module command may use. References outlive every call.
-struct PluginServices {
+struct ModuleServices {
     CommandContext context;
     ResourceTable& resources;
     EventListeners& listeners;
@@ -31,29 +31,29 @@ struct PluginServices {
 
 // One call of a module command. `args` reads arguments under the command's
 // short name (the part after '|'), as the argument error texts name it.
-struct PluginCall {
+struct ModuleCall {
     const CommandArgs& args;
-    const PluginServices& services;
+    const ModuleServices& services;
     PageId page;  // the calling page, for listeners and channels
 };
 
-using PluginBody = std::function<Result<Json>(const PluginCall&)>;
+using ModuleBody = std::function<Result<Json>(const ModuleCall&)>;
 
-class PluginRegistry {
+class ModuleRegistry {
 public:
     // `name` in full form, e.g. "plugin:updater|check". A second add replaces the first.
-    void add(std::string name, PluginBody body);
-    const PluginBody* find(std::string_view name) const;
+    void add(std::string name, ModuleBody body);
+    const ModuleBody* find(std::string_view name) const;
 
 private:
-    std::map<std::string, PluginBody, std::less<>> m_bodies;
+    std::map<std::string, ModuleBody, std::less<>> m_bodies;
 };
 
-class PluginRouter {
+class ModuleRouter {
 public:
-    explicit PluginRouter(PluginServices services) : m_services(services) {}
+    explicit ModuleRouter(ModuleServices services) : m_services(services) {}
 
-    PluginRegistry& registry() { return m_registry; }
+    ModuleRegistry& registry() { return m_registry; }
 
     // Answers a module command through `reply` (exactly once, on this thread
     // or a worker) and returns true; returns false, without calling `reply`,
@@ -61,8 +61,8 @@ public:
     bool route(std::string_view name, Json args, PageId page, Reply reply) const;
 
 private:
-    PluginServices m_services;
-    PluginRegistry m_registry;
+    ModuleServices m_services;
+    ModuleRegistry m_registry;
 };
 
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

@@ -1,11 +1,11 @@
-#include "app/plugins/acl.hpp"
+#include "app/modules/acl.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
-namespace orlix::plugins {
+namespace orlix::modules {
 namespace {
 
 struct PermissionCase {
@@ -61,4 +61,4 @@ TEST(Permission, OnlyPluginNamesAreModuleCommands) {
 }
 
 }  // namespace
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

@@ -1,9 +1,9 @@
-#include "app/plugins/acl.hpp"
+#include "app/modules/acl.hpp"
 
 #include <algorithm>
 #include <array>
 
-namespace orlix::plugins {
+namespace orlix::modules {
 namespace {
 
 // The built-in modules grant their default sets: queries for windows and web
@@ -138,4 +138,4 @@ Status check_permission(std::string_view name) {
     return fail(std::move(text));
 }
 
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

@@ -1,13 +1,14 @@
 #pragma once
-// What module commands need from the window host. The WebKitGTK host
-// implements it; orlix-invoke has no window and answers with failures.
+// What module commands need from the window host. Both window hosts implement
+// it (shell/gtk/ and shell/webview2/ SystemHost); orlix-invoke has no window
+// and answers with failures.
 // Every function is safe to call from any thread.
 
 #include <string>
 
 #include "base/result.hpp"
 
-namespace orlix::plugins {
+namespace orlix::modules {
 
 class HostServices {
 public:
@@ -20,4 +21,4 @@ public:
     virtual Status restart() = 0;
 };
 
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

@@ -1,8 +1,8 @@
-#include "app/plugins/event_listeners.hpp"
+#include "app/modules/event_listeners.hpp"
 
 #include <algorithm>
 
-namespace orlix::plugins {
+namespace orlix::modules {
 
 EventId EventListeners::listen(std::string event, PageId page, CallbackId handler) {
     std::lock_guard lock(m_mutex);
@@ -38,4 +38,4 @@ bool is_valid_event_name(std::string_view name) {
     return !name.empty() && std::all_of(name.begin(), name.end(), allowed);
 }
 
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

@@ -1,8 +1,8 @@
-#include "app/plugins/page_channel.hpp"
+#include "app/modules/page_channel.hpp"
 
 #include <charconv>
 
-namespace orlix::plugins {
+namespace orlix::modules {
 
 void Channel::send(const Json& message) const { m_pages->call_page(m_page, m_callback, to_compact_json(message)); }
 
@@ -23,4 +23,4 @@ Result<Channel> channel_arg(const CommandArgs& args, std::string_view key, PageC
     return Channel(pages, page, callback);
 }
 
-}  // namespace orlix::plugins
+}  // namespace orlix::modules
