@@ -1,4 +1,4 @@
-// orlix-publish: the studio's content tool. See the README, "Publishing the game".
+// orlix-publish: the studio's content tool. See tools/publish/README.md.
 // Exit status: 0 done, 1 failure, 2 usage error, 3 refused.
 
 #include <algorithm>
@@ -53,7 +53,7 @@ struct Invocation {
 // A directory, or an S3 bucket whose keys come from the environment.
 Result<std::unique_ptr<WritableStore>> open_store(const Invocation& run) {
     const std::string& location = run.options.store;
-    if (!is_s3_location(location)) return std::unique_ptr<WritableStore>(std::make_unique<DirectoryStore>(utf8_path(location)));
+    if (!is_s3_location(location)) return std::unique_ptr<WritableStore>(std::make_unique<DirectoryStore>(path_from_utf8(location)));
     auto store = open_s3_store(location, [](const char* name) { return platform::environment_variable(name); }, run.settings,
                                [&run](const Json& line, const std::string& text) { run.reporter.step(line, text); });
     if (!store) return store.failure();
@@ -233,18 +233,24 @@ int main() {
 
     Reporter reporter(options->json ? OutputForm::JsonLines : OutputForm::Text,
                       platform::standard_error_is_terminal() ? ProgressBar::On : ProgressBar::Off);
-    const Settings settings = load_settings_from_process_environment();
-    CatalogueSigning signing;
-    if (uses_signing(options->command)) {
-        auto loaded = load_signing([](const char* name) { return platform::environment_variable(name); },
-                                   options->unsigned_write ? UnsignedRequest::Yes : UnsignedRequest::No,
-                                   options->expires_in_days, Clock::now());
-        if (!loaded && loaded.error() == unsigned_with_key_text) return usage(loaded.error());
-        if (!loaded) return static_cast<int>(failed(reporter, loaded.error()));
-        signing = std::move(*loaded);
-    }
     const auto entry = std::find_if(commands.begin(), commands.end(),
                                     [&](const CommandEntry& e) { return e.command == options->command; });
-    // parse_options gives only the commands the table holds.
-    return static_cast<int>(entry->run({*options, settings, reporter, signing}));
+    // parse_options gives only the commands the table holds. An exception
+    // ends the command as a failure, the stack unwound: no lock stays behind.
+    return static_cast<int>(run_guarded(reporter, [&] {
+        const Settings settings = load_settings_from_process_environment();
+        CatalogueSigning signing;
+        if (uses_signing(options->command)) {
+            auto loaded = load_signing([](const char* name) { return platform::environment_variable(name); },
+                                       options->unsigned_write ? UnsignedRequest::Yes : UnsignedRequest::No,
+                                       options->expires_in_days, Clock::now());
+            if (!loaded && loaded.error() == unsigned_with_key_text) {
+                std::fprintf(stderr, "orlix-publish: %s\n%s", loaded.error().c_str(), usage_text);
+                return Exit::Usage;
+            }
+            if (!loaded) return failed(reporter, loaded.error());
+            signing = std::move(*loaded);
+        }
+        return entry->run({*options, settings, reporter, signing});
+    }));
 }

@@ -63,7 +63,7 @@ inline constexpr const char* usage_text =
     "ORLIX_PUBLISH_SIGNING_KEY names (its password in the file ORLIX_PUBLISH_SIGNING_PASSWORD_FILE\n"
     "names), take --expires-in DAYS, and --unsigned to write a signed store unsigned on purpose.\n"
     "A store is a directory or s3://bucket/prefix (ORLIX_S3_ENDPOINT, ORLIX_S3_ACCESS_KEY_ID,\n"
-    "ORLIX_S3_SECRET_ACCESS_KEY, ORLIX_S3_REGION or ORLIX_S3_PROFILE; see the README).\n"
+    "ORLIX_S3_SECRET_ACCESS_KEY, ORLIX_S3_REGION or ORLIX_S3_PROFILE; see tools/publish/README.md).\n"
     "Every option may also come from ORLIX_PUBLISH_<OPTION> (ORLIX_PUBLISH_STORE, ORLIX_PUBLISH_BUILD,\n"
     "ORLIX_PUBLISH_VERSION, ORLIX_PUBLISH_BASE=1, ORLIX_PUBLISH_INSTALL_DIR, ORLIX_PUBLISH_JSON=1,\n"
     "ORLIX_PUBLISH_CHANNEL, ORLIX_PUBLISH_TO, ORLIX_PUBLISH_AS, ORLIX_PUBLISH_OLDER_THAN, ORLIX_PUBLISH_DRY_RUN=1,\n"

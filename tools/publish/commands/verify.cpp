@@ -5,20 +5,13 @@
 
 #include "base/sha256.hpp"
 #include "commands/updater/catalogue_members.hpp"
+#include "base/utf8_path.hpp"
 #include "commands/updater/installed_version.hpp"
 #include "tools/publish/commands/catalogue_trust.hpp"
 #include "tools/publish/rules/catalogue_members.hpp"
 #include "tools/publish/trees/installation_check.hpp"
 
 namespace orlix::publish {
-namespace {
-
-std::string path_text(const std::filesystem::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-}  // namespace
 
 // The catalogue as a launcher that checks takes it, and the side file it
 // names for `version`; a text when either would be refused.
@@ -55,7 +48,7 @@ Exit run_verify(const StoreReader& store, const std::filesystem::path& install_d
     const std::string version = updater::read_local_version(install_dir);
     if (version.empty()) {
         return finish(reporter, Exit::Failure, "failed",
-                      "The directory " + path_text(install_dir) +
+                      "The directory " + path_to_utf8_lossy(install_dir) +
                           " holds no installed game: no Orlix.exe, or no readable version.txt.");
     }
     const std::string name = file_list_name(version);

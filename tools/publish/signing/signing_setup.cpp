@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t secret_file_limit = 64 * 1024;
 
 Result<std::string> read_secret_file(const std::string& path, const char* what) {
-    auto text = platform::read_file_up_to(utf8_path(path), secret_file_limit + 1);
+    auto text = platform::read_file_up_to(path_from_utf8(path), secret_file_limit + 1);
     if (!text) return fail(std::string(what) + " " + path + " cannot be read: " + text.error());
     if (text->size() > secret_file_limit) return fail(std::string(what) + " " + path + " is larger than 64 KiB.");
     return text;

@@ -17,6 +17,7 @@
 #include "base/settings.hpp"
 #include "platform/exclusive_file.hpp"
 #include "tools/publish/rules/catalogue_members.hpp"
+#include "tools/publish/rules/store_names.hpp"
 
 namespace orlix::publish {
 
@@ -137,6 +138,8 @@ public:
     std::filesystem::path path_of(std::string_view name) const;
 
 private:
+    // path_of for a name that stays inside the store; fails with outside_store_text.
+    Result<std::filesystem::path> checked_path(std::string_view name) const;
     std::filesystem::path m_root;
 };
 
