@@ -433,6 +433,51 @@ TEST(PublishS3Push, AStoppedPushsStepIsCompletedOnlyWhileItsArchivesAreThere) {
     }
 }
 
+// Steps already there from the very bytes a writer replaces: what it makes of them.
+TEST(PublishS3Store, StepsFromTheSameBytesAreCompletedOnlyForACatalogueWithAllItsArchives) {
+    const std::string before = R"({"revision": 1, "versions": []})";
+    const std::string mine = R"({"revision": 2, "versions": [{"version": "1.0.0", "type": "base"}]})";
+    const std::string missing = R"({"revision": 2, "versions": [{"version": "9.0.0", "type": "base"}]})";
+    const std::string manifest_a = R"({"version": "2.0.0"})";
+    const std::string manifest_c = R"({"version": "2.0.2"})";
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string before;
+        std::string mine;
+        std::vector<std::string> steps;  // held by the names from the first on
+        std::string live_after;
+        std::string failure;
+    };
+    const Case cases[] = {
+        // The release's manifest went A, B and back to A: the old step from A
+        // is history, never written again (that would undo what came after).
+        {"a manifest's step from the same bytes", "update.json", manifest_a, manifest_c, {R"({"version": "2.0.1"})"},
+         manifest_c, ""},
+        {"a catalogue's, whose archive is gone", "version-history.json", before, mine, {missing}, mine, ""},
+        {"one abandoned, the next completed", "version-history.json", before, mine,
+         {missing, R"({"revision": 2, "versions": []})"}, R"({"revision": 2, "versions": []})", catalogue_changed_text},
+        {"twenty abandoned", "version-history.json", before, mine, std::vector<std::string>(20, missing), before,
+         "The store holds 20 abandoned steps from its version-history.json (s3://games/live/.revisions/"
+         "version-history.json/2-" + sha256_of(before) + " and on); look at them before pushing again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Objects objects;
+        const auto server = object_server(objects);
+        const S3Store store(config_for(server), net::client_options(server.settings()));
+        const std::uint64_t revision = c.name == "update.json" ? 0 : 2;
+        objects.stored["live/" + c.name] = {c.before, {}};
+        objects.stored["live/windows/1.0.0.base.zip"] = {"base", {}};
+        for (unsigned i = 0; i < c.steps.size(); ++i) {
+            objects.stored["live/" + S3Store::step_name(c.name, revision, sha256_of(c.before), i + 1)] = {c.steps[i], {}};
+        }
+        const Status replaced = store.replace_small(c.name, c.before, c.mine);
+        EXPECT_EQ(replaced.ok() ? "" : replaced.error(), c.failure);
+        EXPECT_EQ(objects.stored.at("live/" + c.name).body, c.live_after);
+    }
+}
+
 TEST(PublishS3Store, ACatalogueUploadThatIsRedirectedFailsAndIsNeverTakenForWritten) {
     // A gateway that moves every write to a read-only mirror of the store.
     const HttpsTestServer server([](httplib::Server& routes) {

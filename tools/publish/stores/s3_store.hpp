@@ -82,7 +82,7 @@ public:
     static std::string step_name(std::string_view name, std::uint64_t revision, std::string_view previous_sha256,
                                  unsigned attempt = 1);
     // The most steps from the same bytes a writer tries.
-    static constexpr unsigned max_step_attempts = 100;
+    static constexpr unsigned max_step_attempts = 20;
 
 private:
     struct Local {
