@@ -5,6 +5,7 @@
 
 #include "base/json.hpp"
 #include "base/json_text_check.hpp"
+#include "base/rfc3339.hpp"
 #include "net/http_client.hpp"
 
 namespace orlix::updater {
@@ -18,10 +19,44 @@ bool read_string(const Json& object, const char* key, std::string& out, bool req
     return true;
 }
 
+// An optional unsigned integer of at least `minimum`; a number with a
+// fraction or an exponent is no integer.
+bool read_count(const Json& object, const char* key, std::optional<std::uint64_t>& out, std::uint64_t minimum) {
+    const auto it = object.find(key);
+    if (it == object.end()) return true;
+    if (!it->is_number_unsigned()) return false;
+    const auto value = it->get<std::uint64_t>();
+    if (value < minimum) return false;
+    out = value;
+    return true;
+}
+
+bool is_lower_hex_digest(std::string_view text) {
+    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+bool read_digest(const Json& object, const char* key, std::optional<std::string>& out) {
+    std::string text;
+    if (object.find(key) == object.end()) return true;
+    if (!read_string(object, key, text, true) || !is_lower_hex_digest(text)) return false;
+    out = std::move(text);
+    return true;
+}
+
+bool read_moment(const Json& object, const char* key, std::optional<std::chrono::sys_seconds>& out) {
+    std::string text;
+    if (object.find(key) == object.end()) return true;
+    if (!read_string(object, key, text, true)) return false;
+    out = parse_rfc3339_date_time(text);
+    return out.has_value();
+}
+
 bool read_entry(const Json& value, VersionEntry& entry) {
     return value.is_object() && read_string(value, "version", entry.version, true) &&
            read_string(value, "type", entry.type, true) &&
-           read_string(value, "previousVersion", entry.previous_version, false);
+           read_string(value, "previousVersion", entry.previous_version, false) &&
+           read_count(value, "size", entry.size, 0) && read_digest(value, "sha256", entry.sha256) &&
+           read_count(value, "growth", entry.growth, 0);
 }
 
 }  // namespace
@@ -30,7 +65,8 @@ Result<VersionHistory> parse_version_history(std::string_view body) {
     const auto decode_failure = fail(net::decode_error().text);
     if (find_non_json_byte(body)) return decode_failure;
     // Keys the catalogue does not list are ignored, repeats of them included.
-    auto parsed = parse_json(body, {"latestVersion", "currentBase", "versions", "version", "type", "previousVersion"});
+    auto parsed = parse_json(body, {"latestVersion", "currentBase", "versions", "version", "type", "previousVersion",
+                                    "revision", "expires", "size", "sha256", "growth"});
     if (!parsed || !parsed->is_object()) return decode_failure;
     const Json& document = *parsed;
 
@@ -39,6 +75,11 @@ Result<VersionHistory> parse_version_history(std::string_view body) {
         !read_string(document, "currentBase", history.current_base, true)) {
         return decode_failure;
     }
+    std::optional<std::uint64_t> revision;
+    if (!read_count(document, "revision", revision, 1) || !read_moment(document, "expires", history.expires)) {
+        return decode_failure;
+    }
+    history.revision = revision.value_or(0);
     const auto versions = document.find("versions");
     if (versions == document.end() || !versions->is_array()) return decode_failure;
     history.versions.reserve(versions->size());
@@ -71,6 +112,13 @@ std::vector<const VersionEntry*> find_update_chain(std::string_view start, const
         if (entry.version == history.latest_version) return chain;
         current = entry.version;
     }
+}
+
+const VersionEntry* find_base_entry(std::string_view version, const VersionHistory& history) {
+    for (const VersionEntry& entry : history.versions) {
+        if (entry.version == version && entry.type == "base") return &entry;
+    }
+    return nullptr;
 }
 
 bool version_sorts_before(std::string_view a, std::string_view b) {
