@@ -7,6 +7,7 @@
 #include "base/sha256.hpp"
 #include "platform/dir_lock.hpp"
 #include "platform/directories.hpp"
+#include "platform/exclusive_file.hpp"
 #include "platform/file_replace.hpp"
 #include "platform/files.hpp"
 
@@ -88,8 +89,10 @@ Status CatalogueRecord::admit(const SeenCatalogue& offered) const {
     if (auto older = older_than_seen(offered, seen)) return fail(*older);
     if (seen && seen->revision >= offered.revision) return Ok{};
     const std::string text = record_text(m_store_url, offered);
-    (void)platform::replace_file_atomically(
-        file_path(), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    // The first record of a store is made, every later one replaces it whole.
+    const auto made = platform::create_file_exclusively(file_path(), bytes);
+    if (made && *made == platform::Created::AlreadyExists) (void)platform::replace_file_atomically(file_path(), bytes);
     return Ok{};
 }
 
