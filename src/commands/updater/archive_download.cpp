@@ -48,7 +48,6 @@ public:
         if (facts.size && facts.sha256) m_promise.emplace(Promise{*facts.size, *facts.sha256});
     }
 
-    bool checked() const { return m_promise.has_value(); }
     bool exceeds(std::uint64_t length) const { return m_promise && length > m_promise->size; }
     void add(std::span<const std::uint8_t> chunk) {
         if (m_promise) m_hash.update(chunk);
@@ -111,8 +110,8 @@ public:
     }
 
     // The outcome once the exchange is over: our own failure first, then the
-    // HTTP client's, then closing the file.
-    // A body that is not the catalogue's leaves no staged file behind.
+    // HTTP client's, then closing the file. A body that is not the
+    // catalogue's leaves no staged file behind.
     Status finish(const net::HttpResult<net::ResponseHead>& exchange) {
         if (m_mismatch) return discard();
         if (m_failure) return *m_failure;
