@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "base/sha256.hpp"
 #include "commands/updater/archive_extraction.hpp"
+#include "commands/updater/background_digest.hpp"
 #include "commands/updater/update_progress.hpp"
 #include "net/client_options.hpp"
 #include "net/http_client.hpp"
@@ -45,25 +45,23 @@ Status check_room_for_step(const ArchiveFacts& facts, const StagedFile& staged, 
 class ExpectedBody {
 public:
     explicit ExpectedBody(const ArchiveFacts& facts) {
-        if (facts.size && facts.sha256) m_promise.emplace(Promise{*facts.size, *facts.sha256});
+        if (!facts.size || !facts.sha256) return;
+        m_size = *facts.size;
+        m_sha256 = *facts.sha256;
+        m_digest.emplace();
     }
 
-    bool exceeds(std::uint64_t length) const { return m_promise && length > m_promise->size; }
+    bool exceeds(std::uint64_t length) const { return m_digest && length > m_size; }
     void add(std::span<const std::uint8_t> chunk) {
-        if (m_promise) m_hash.update(chunk);
+        if (m_digest) m_digest->update(chunk);
     }
     // After the last byte: the whole body is what was promised.
-    bool matches(std::uint64_t length) {
-        return !m_promise || (length == m_promise->size && to_hex(m_hash.finish()) == m_promise->sha256);
-    }
+    bool matches(std::uint64_t length) { return !m_digest || (length == m_size && m_digest->finish() == m_sha256); }
 
 private:
-    struct Promise {
-        std::uint64_t size;
-        std::string sha256;
-    };
-    std::optional<Promise> m_promise;
-    Sha256 m_hash;
+    std::uint64_t m_size = 0;
+    std::string m_sha256;
+    std::optional<BackgroundDigest> m_digest;  // none: nothing promised
 };
 
 std::string status_failure_text(long status, const std::string& url) {
