@@ -1,5 +1,7 @@
 #include "commands/updater/update_plan.hpp"
 
+#include "commands/updater/catalogue_members.hpp"
+
 namespace orlix::updater {
 namespace {
 
@@ -25,7 +27,7 @@ std::vector<PlanItem> plan_update(std::string_view installed_version, const Vers
     }
     std::vector<PlanItem> plan;
     for (const VersionEntry* step : find_update_chain(installed_version, history)) {
-        const ArchiveKind kind = step->type == "base" ? ArchiveKind::Base : ArchiveKind::Patch;
+        const ArchiveKind kind = step->type == catalogue::base_type ? ArchiveKind::Base : ArchiveKind::Patch;
         plan.push_back({archive_url(content_url, step->version, kind), step->version, facts_of(step)});
     }
     return plan;

@@ -6,6 +6,7 @@
 #include "base/json.hpp"
 #include "base/json_text_check.hpp"
 #include "base/rfc3339.hpp"
+#include "commands/updater/catalogue_members.hpp"
 #include "net/http_client.hpp"
 
 namespace orlix::updater {
@@ -52,11 +53,11 @@ bool read_moment(const Json& object, const char* key, std::optional<std::chrono:
 }
 
 bool read_entry(const Json& value, VersionEntry& entry) {
-    return value.is_object() && read_string(value, "version", entry.version, true) &&
-           read_string(value, "type", entry.type, true) &&
-           read_string(value, "previousVersion", entry.previous_version, false) &&
-           read_count(value, "size", entry.size, 0) && read_digest(value, "sha256", entry.sha256) &&
-           read_count(value, "growth", entry.growth, 0);
+    return value.is_object() && read_string(value, catalogue::version, entry.version, true) &&
+           read_string(value, catalogue::type, entry.type, true) &&
+           read_string(value, catalogue::previous_version, entry.previous_version, false) &&
+           read_count(value, catalogue::size, entry.size, 0) && read_digest(value, catalogue::sha256, entry.sha256) &&
+           read_count(value, catalogue::growth, entry.growth, 0);
 }
 
 }  // namespace
@@ -65,22 +66,25 @@ Result<VersionHistory> parse_version_history(std::string_view body) {
     const auto decode_failure = fail(net::decode_error().text);
     if (find_non_json_byte(body)) return decode_failure;
     // Keys the catalogue does not list are ignored, repeats of them included.
-    auto parsed = parse_json(body, {"latestVersion", "currentBase", "versions", "version", "type", "previousVersion",
-                                    "revision", "expires", "size", "sha256", "growth"});
+    auto parsed = parse_json(body, {catalogue::latest_version, catalogue::current_base, catalogue::versions,
+                                    catalogue::version, catalogue::type, catalogue::previous_version,
+                                    catalogue::revision, catalogue::expires, catalogue::size, catalogue::sha256,
+                                    catalogue::growth});
     if (!parsed || !parsed->is_object()) return decode_failure;
     const Json& document = *parsed;
 
     VersionHistory history;
-    if (!read_string(document, "latestVersion", history.latest_version, true) ||
-        !read_string(document, "currentBase", history.current_base, true)) {
+    if (!read_string(document, catalogue::latest_version, history.latest_version, true) ||
+        !read_string(document, catalogue::current_base, history.current_base, true)) {
         return decode_failure;
     }
     std::optional<std::uint64_t> revision;
-    if (!read_count(document, "revision", revision, 1) || !read_moment(document, "expires", history.expires)) {
+    if (!read_count(document, catalogue::revision, revision, 1) ||
+        !read_moment(document, catalogue::expires, history.expires)) {
         return decode_failure;
     }
     history.revision = revision.value_or(0);
-    const auto versions = document.find("versions");
+    const auto versions = document.find(catalogue::versions);
     if (versions == document.end() || !versions->is_array()) return decode_failure;
     history.versions.reserve(versions->size());
     for (const Json& value : *versions) {
@@ -116,7 +120,7 @@ std::vector<const VersionEntry*> find_update_chain(std::string_view start, const
 
 const VersionEntry* find_base_entry(std::string_view version, const VersionHistory& history) {
     for (const VersionEntry& entry : history.versions) {
-        if (entry.version == version && entry.type == "base") return &entry;
+        if (entry.version == version && entry.type == catalogue::base_type) return &entry;
     }
     return nullptr;
 }
