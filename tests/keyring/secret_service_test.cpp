@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/auth/session_store.hpp"
 #include "support/credential_test_kit.hpp"
 #include "support/invoke_runner.hpp"
 
@@ -71,12 +70,7 @@ TEST_F(SecretService, BlobLimitMatchesWindows) {
 }
 
 TEST_F(SecretService, UnreadableEntryFailsLoadAndStays) {
-    const std::vector<std::uint8_t> odd{'{', 0, '}'};
-    ASSERT_FALSE(store->write(entry, odd).has_value());
-    const auto loaded = auth::load_session(*store);
-    ASSERT_FALSE(loaded.ok());
-    EXPECT_NE(loaded.error().find("odd byte count"), std::string::npos) << loaded.error();
-    EXPECT_EQ(blob_of(store->read(entry)), odd);
+    expect_unreadable_entry_fails_load_and_stays();
 }
 
 struct CommandCase {

@@ -2,15 +2,18 @@
 // Shared by the tests of each system's credential store backend (the Secret
 // Service under a test keyring, the Credential Manager under Wine): one
 // fixture over the launcher's own session entry, left empty before and after
-// each case, and the blobs written to it.
+// each case, the blobs written to it, and what every backend must do with
+// an entry that is no session.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <variant>
 #include <vector>
 
+#include "commands/auth/session_store.hpp"
 #include "platform/credentials.hpp"
 
 namespace orlix::test {
@@ -38,6 +41,17 @@ struct SessionEntryTest : ::testing::Test {
     platform::CredentialEntry entry = platform::open_credential_entry("orlix-launcher", "session").value();
     SessionEntryTest() { (void)store->remove(entry); }
     ~SessionEntryTest() override { (void)store->remove(entry); }
+
+    // An entry that is no session (an odd byte count) fails the load and is
+    // left as it is.
+    void expect_unreadable_entry_fails_load_and_stays() {
+        const std::vector<std::uint8_t> odd{'{', 0, '}'};
+        ASSERT_FALSE(store->write(entry, odd).has_value());
+        const auto loaded = auth::load_session(*store);
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_NE(loaded.error().find("odd byte count"), std::string::npos) << loaded.error();
+        EXPECT_EQ(blob_of(store->read(entry)), odd);
+    }
 };
 
 }  // namespace orlix::test

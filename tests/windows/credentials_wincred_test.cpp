@@ -85,12 +85,7 @@ TEST_F(WinCred, SessionStoreRoundTripsThroughTheCredentialManager) {
 }
 
 TEST_F(WinCred, UnreadableEntryFailsAndStays) {
-    const std::vector<std::uint8_t> odd{'{', 0, '}'};
-    ASSERT_FALSE(store->write(entry, odd).has_value());
-    const auto loaded = auth::load_session(*store);
-    ASSERT_FALSE(loaded.ok());
-    EXPECT_NE(loaded.error().find("odd byte count"), std::string::npos) << loaded.error();
-    EXPECT_EQ(blob_of(store->read(entry)), odd);
+    expect_unreadable_entry_fails_load_and_stays();
 }
 
 }  // namespace
