@@ -65,7 +65,7 @@ std::optional<std::uint64_t> exact_content_length(const ResponseHead& head) {
 }
 
 std::optional<std::string> read_ca_file(const std::string& path) {
-    std::ifstream file(utf8_path(path), std::ios::binary);
+    std::ifstream file(path_from_utf8(path), std::ios::binary);
     if (!file.is_open()) return std::nullopt;
     std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     if (file.bad()) return std::nullopt;
