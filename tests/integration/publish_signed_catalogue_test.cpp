@@ -32,7 +32,7 @@ CatalogueSigning dev_signing(std::optional<unsigned> expires_in = std::nullopt) 
 
 const Json offer = Json::parse(R"({"latestVersion":"1.0.0","currentBase":"1.0.0","versions":[{"version":"1.0.0","type":"base"}]})");
 
-class SignedCatalogue : public ::testing::Test {
+class PublishSignedCatalogue : public ::testing::Test {
 protected:
     test::TempDir root;
     DirectoryStore store{root.path() / "store"};
@@ -41,7 +41,7 @@ protected:
     std::optional<std::string> live() { return store.read_small(catalogue_name).value(); }
 };
 
-TEST_F(SignedCatalogue, EveryWriteIsOneRevisionHigherAndSignedBeforeItGoesLive) {
+TEST_F(PublishSignedCatalogue, EveryWriteIsOneRevisionHigherAndSignedBeforeItGoesLive) {
     const CatalogueSigning signing = dev_signing(30);
     EXPECT_FALSE(store_was_signed(store, std::nullopt).value());
 
@@ -75,7 +75,7 @@ TEST_F(SignedCatalogue, EveryWriteIsOneRevisionHigherAndSignedBeforeItGoesLive) 
     EXPECT_TRUE(fs::exists(store.path_of(signature_name(stale_text))));
 }
 
-TEST_F(SignedCatalogue, ASignatureAlreadyThereIsKeptWhenItIsThisKeysAndRefusedOtherwise) {
+TEST_F(PublishSignedCatalogue, ASignatureAlreadyThereIsKeptWhenItIsThisKeysAndRefusedOtherwise) {
     const CatalogueSigning signing = dev_signing();
     const std::string text = catalogue_text_of(offer, {1, std::nullopt});
     const fs::path signature = store.path_of(signature_name(text));
@@ -100,7 +100,7 @@ TEST_F(SignedCatalogue, ASignatureAlreadyThereIsKeptWhenItIsThisKeysAndRefusedOt
     EXPECT_EQ(test::read_file(store.path_of(signature_name(next))), "not a signature\n");
 }
 
-TEST_F(SignedCatalogue, SignatureReportsTellMissingOtherKeyAndUnchecked) {
+TEST_F(PublishSignedCatalogue, SignatureReportsTellMissingOtherKeyAndUnchecked) {
     const CatalogueSigning signing = dev_signing();
     auto unsigned_write = write_catalogue(store, std::nullopt, offer, CatalogueSigning{}, scratch);
     ASSERT_TRUE(unsigned_write.ok()) << unsigned_write.error();

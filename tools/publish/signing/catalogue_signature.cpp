@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/sha256.hpp"
-#include "self_update/minisign.hpp"
+#include "base/minisign.hpp"
 
 namespace orlix::publish {
 namespace {
@@ -68,12 +68,12 @@ std::string sign_bytes(std::string_view bytes, const SigningKey& key, std::strin
 CheckedSignature check_signature(std::string_view bytes, std::string_view signature_file,
                                  std::string_view public_key_base64) {
     CheckedSignature result;
-    const auto key = self_update::parse_public_key(public_key_base64);
+    const auto key = parse_public_key(public_key_base64, KeyRole::ContentStore);
     if (!key) {
         result.why = key.error();
         return result;
     }
-    const auto signature = self_update::parse_signature(base64_of(signature_file));
+    const auto signature = parse_signature(base64_of(signature_file));
     if (!signature) {
         result.why = signature.error();
         return result;
@@ -83,7 +83,7 @@ CheckedSignature check_signature(std::string_view bytes, std::string_view signat
         result.why = "signed with another key";
         return result;
     }
-    if (auto verified = self_update::verify_signature(bytes_of(bytes), *signature, *key); !verified) {
+    if (auto verified = verify_signature(bytes_of(bytes), *signature, *key); !verified) {
         result.check = SignatureCheck::Bad;
         result.why = "the signature does not verify";
         return result;
@@ -96,7 +96,7 @@ CheckedSignature check_signature(std::string_view bytes, std::string_view signat
 Result<std::string> public_key_base64(std::string_view given, std::string_view label) {
     while (!given.empty() && (given.back() == '\n' || given.back() == '\r' || given.back() == ' ')) given.remove_suffix(1);
     const std::string key_base64 = looks_like_key_file(given) ? base64_of(std::string(given) + "\n") : std::string(given);
-    const auto key = self_update::parse_public_key(key_base64);
+    const auto key = parse_public_key(key_base64, KeyRole::ContentStore);
     if (!key) {
         const std::string why = key.error().substr(key.error().find(": ") + 2);
         return fail("The public key " + std::string(label) + " is not a minisign public key: " + why + ".");

@@ -2,7 +2,7 @@
 
 #include "base/utf8_path.hpp"
 #include "platform/files.hpp"
-#include "self_update/minisign.hpp"
+#include "base/minisign.hpp"
 #include "tools/publish/signing/catalogue_signature.hpp"
 
 namespace orlix::publish {
@@ -19,14 +19,14 @@ Result<std::string> read_secret_file(const std::string& path, const char* what) 
 }
 
 std::string key_id_of(const std::string& public_key_base64) {
-    const auto key = self_update::parse_public_key(public_key_base64);
+    const auto key = parse_public_key(public_key_base64, KeyRole::ContentStore);
     return key ? key_id_text(key->key_id) : std::string("?");
 }
 
 // The same key whatever the files' comment lines say.
 bool same_public_key(const std::string& a, const std::string& b) {
-    const auto first = self_update::parse_public_key(a);
-    const auto second = self_update::parse_public_key(b);
+    const auto first = parse_public_key(a, KeyRole::ContentStore);
+    const auto second = parse_public_key(b, KeyRole::ContentStore);
     return first && second && first->key_id == second->key_id && first->key == second->key;
 }
 
