@@ -12,6 +12,9 @@ packages=(
   zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libisal-dev
   # signatures
   libsodium-dev minisign
+  # deltas (the launcher links Debian's librsync2; scripts/windows-librsync.sh
+  # builds the Windows DLL from the same source package)
+  librsync-dev
   # credential store (Secret Service) and its test daemon
   libsecret-1-dev gnome-keyring dbus dbus-x11
   # web-view host
