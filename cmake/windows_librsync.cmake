@@ -17,12 +17,28 @@ if(NOT ORLIX_WINDOWS_LIBRSYNC)
   set(ORLIX_WINDOWS_LIBRSYNC "${librsync_prefix}" CACHE PATH
       "Prefix of librsync for Windows (scripts/windows-librsync.sh prints it)" FORCE)
 endif()
-set(ORLIX_LIBRSYNC_DLL "${ORLIX_WINDOWS_LIBRSYNC}/bin/librsync.dll")
-set(ORLIX_LIBRSYNC_NOTICE "${ORLIX_WINDOWS_LIBRSYNC}/COPYING")
+# Cache entries: the installer's rules (cmake/windows_installer.cmake) read them
+# from the top directory.
+set(ORLIX_LIBRSYNC_DLL "${ORLIX_WINDOWS_LIBRSYNC}/bin/librsync.dll" CACHE INTERNAL "librsync.dll the programs load")
 if(NOT EXISTS "${ORLIX_LIBRSYNC_DLL}" OR NOT EXISTS "${ORLIX_WINDOWS_LIBRSYNC}/lib/librsync.dll.a")
   message(FATAL_ERROR "ORLIX_WINDOWS_LIBRSYNC=${ORLIX_WINDOWS_LIBRSYNC} is not a prefix of scripts/windows-librsync.sh")
 endif()
 message(STATUS "librsync for Windows: ${ORLIX_WINDOWS_LIBRSYNC}")
+
+# The notice the installer puts beside the DLL: Debian's copyright record
+# (who holds it, under which licence, where the source is) and the licence's
+# whole text, with Windows line ends.
+set(ORLIX_LIBRSYNC_NOTICE ${CMAKE_BINARY_DIR}/librsync-LICENSE.txt CACHE INTERNAL "librsync's notice")
+file(READ "${ORLIX_WINDOWS_LIBRSYNC}/copyright" librsync_copyright)
+file(READ "${ORLIX_WINDOWS_LIBRSYNC}/COPYING" librsync_licence)
+string(CONCAT librsync_notice
+  "Orlix Launcher ships librsync.dll, built unchanged from Debian's source package of librsync\n"
+  "with Debian's patches, as a library of its own. You may replace it with another build of\n"
+  "the same library version.\n\n" "${librsync_copyright}" "\n" "${librsync_licence}")
+string(REPLACE "\r\n" "\n" librsync_notice "${librsync_notice}")
+string(REPLACE "\n" "\r\n" librsync_notice "${librsync_notice}")
+file(WRITE ${ORLIX_LIBRSYNC_NOTICE}.new "${librsync_notice}")
+file(COPY_FILE ${ORLIX_LIBRSYNC_NOTICE}.new ${ORLIX_LIBRSYNC_NOTICE} ONLY_IF_DIFFERENT)
 
 add_library(orlix_librsync SHARED IMPORTED GLOBAL)
 set_target_properties(orlix_librsync PROPERTIES

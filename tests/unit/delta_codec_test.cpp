@@ -167,7 +167,9 @@ TEST(DeltaCodec, DamagedDeltasFail) {
     for (const Case& c : cases) {
         auto applied = patched(c.basis, c.delta);
         ASSERT_FALSE(applied.ok()) << c.label;
-        if (c.text) EXPECT_EQ(applied.error(), c.text) << c.label;
+        if (c.text) {
+            EXPECT_EQ(applied.error(), c.text) << c.label;
+        }
     }
 }
 
