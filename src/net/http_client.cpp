@@ -65,7 +65,7 @@ std::optional<std::uint64_t> exact_content_length(const ResponseHead& head) {
 }
 
 std::optional<std::string> read_ca_file(const std::string& path) {
-    std::ifstream file(utf8_path(path), std::ios::binary);
+    std::ifstream file(path_from_utf8(path), std::ios::binary);
     if (!file.is_open()) return std::nullopt;
     std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     if (file.bad()) return std::nullopt;
@@ -224,7 +224,8 @@ CarriesSecret carries_secret(const Request& request) {
     const bool has_body = sends_body && request.body && !request.body->empty();
     const bool has_authorization = std::any_of(request.headers.begin(), request.headers.end(),
                                                [](const auto& header) { return lower(header.first) == "authorization"; });
-    return has_body || has_authorization || request.signature ? CarriesSecret::Yes : CarriesSecret::No;
+    if (request.signature) return CarriesSecret::Signature;
+    return has_body || has_authorization ? CarriesSecret::Yes : CarriesSecret::No;
 }
 
 bool sends_body(Method method) { return method == Method::Post || method == Method::Put; }
