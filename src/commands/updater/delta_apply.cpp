@@ -28,7 +28,7 @@ std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\
 // Paths of the installation directory that no archive writes: the staging
 // directory and the version record.
 bool is_reserved_path(std::string_view path) {
-    const auto steps = platform::path_steps(utf8_path(path));
+    const auto steps = platform::path_steps(path_from_utf8(path));
     if (steps.empty()) return true;
     if (steps.front() == fs::path(staging_directory_name)) return true;
     return steps.size() == 1 && steps.front() == fs::path(version_file_name);
@@ -95,7 +95,7 @@ Status check_room(const fs::path& install_dir, std::uint64_t needed, const platf
 // The installed file at `path`, reached below the installation directory
 // without following a link. A missing or linked one is no basis.
 Result<platform::InputFile> open_basis(const platform::DirHandle& root, const delta::IndexedFile& file) {
-    const auto steps = platform::path_steps(utf8_path(file.path));
+    const auto steps = platform::path_steps(path_from_utf8(file.path));
     std::optional<platform::DirHandle> walked;
     for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
         const platform::DirHandle& at = walked ? *walked : root;
@@ -157,7 +157,7 @@ Status make_from_delta(zip::ZipArchive& archive, std::size_t entry, const platfo
 // A directory where the file goes would be moved aside with all it holds:
 // such a step is left to the patch archive, which fails there as it would.
 bool has_directory_in_place(const fs::path& install_dir, const delta::IndexedFile& file) {
-    return platform::path_kind(install_dir / utf8_path(file.path), platform::FollowLinks::No) ==
+    return platform::path_kind(install_dir / path_from_utf8(file.path), platform::FollowLinks::No) ==
            platform::PathKind::Directory;
 }
 

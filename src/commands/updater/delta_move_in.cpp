@@ -26,7 +26,7 @@ public:
     Status move(const StagedFile& file) {
         Move& move = m_moves.emplace_back();
         move.file = &file;
-        const fs::path relative = utf8_path(file.path);
+        const fs::path relative = path_from_utf8(file.path);
         auto parent = m_root.make_directories(relative.parent_path());
         if (!parent) return parent.failure();
         const fs::path name = relative.filename();
@@ -44,7 +44,7 @@ public:
     void put_back() {
         for (auto it = m_moves.rbegin(); it != m_moves.rend(); ++it) {
             if (!it->old_aside && !it->new_in) continue;
-            const fs::path relative = utf8_path(it->file->path);
+            const fs::path relative = path_from_utf8(it->file->path);
             auto parent = m_root.make_directories(relative.parent_path());
             if (!parent) continue;
             const fs::path name = relative.filename();
