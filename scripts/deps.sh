@@ -36,6 +36,8 @@ packages=(
   tinyproxy
   # fixtures and peer tools for benchmarks
   7zip unzip zip libarchive-tools nginx-light python3 curl procps time openssl
+  # the delta benchmark's peers (bench/delta/run.sh; zstd and rdiff too)
+  xdelta3 zstd rdiff
   # browser for front-end layout tests
   chromium
   # an S3-compatible object store for orlix-publish (74-publish-s3.sh: a

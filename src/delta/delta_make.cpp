@@ -66,6 +66,13 @@ std::size_t default_block_length(std::uint64_t basis_size) {
     return args ? args->block_length : RS_DEFAULT_BLOCK_LEN;
 }
 
+std::size_t block_length_for(std::uint64_t basis_size) {
+    constexpr std::uint64_t most_blocks = std::uint64_t{4} << 20;
+    std::size_t block = 1024;
+    while (basis_size / block > most_blocks) block *= 2;
+    return block;
+}
+
 Status make_delta(const DeltaInput& input, std::size_t block_length, const ByteSink& delta) {
     std::vector<std::uint8_t> buffer(read_size);
     auto signature = basis_signature(input, block_length, buffer);

@@ -45,7 +45,7 @@ Result<std::uint64_t> write_delta(const FileRecord& basis, const fs::path& basis
     auto sink = platform::OutputFile::create(out);
     if (!sink) return fail(label(out) + ": " + sink.error());
     std::uint64_t written = 0;
-    auto made = delta::make_delta({basis.size, *basis_reader, *result_reader}, 0,
+    auto made = delta::make_delta({basis.size, *basis_reader, *result_reader}, delta::block_length_for(basis.size),
                                   [&sink, &written](std::span<const std::uint8_t> bytes) {
                                       written += bytes.size();
                                       return sink->write(bytes);
