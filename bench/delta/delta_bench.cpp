@@ -5,6 +5,10 @@
 //
 // Usage: delta_bench make FROM TO PREVIOUS_DIR BUILD_DIR PATCH_ARCHIVE OUT
 //        delta_bench apply FROM TO ARCHIVE INSTALL_DIR
+// `make` first writes PATCH_ARCHIVE as a push packs it (every changed or new
+// file and manifest.txt, through the tool's writer), then the delta archive
+// OUT, and prints the delta archive's seconds, bytes, deltas and whole files,
+// then the patch archive's bytes.
 #include <chrono>
 #include <iostream>
 #include <map>
@@ -12,6 +16,7 @@
 #include "commands/updater/delta_install.hpp"
 #include "tools/publish/trees/build_scan.hpp"
 #include "tools/publish/trees/delta_archive.hpp"
+#include "tools/publish/zip/archive_files.hpp"
 #include "zip/zip_archive.hpp"
 
 namespace {
@@ -41,6 +46,16 @@ int make(char** argv) {
         std::cerr << (previous ? current.error() : previous.error()) << "\n";
         return 1;
     }
+    std::vector<zip::ArchiveSource> sources;
+    for (const auto& file : *current) {
+        const auto* before = publish::find_record(*previous, file.path);
+        if (!before || !(*before == file)) sources.push_back({file.path, fs::path(argv[5]) / file.path});
+    }
+    sources.push_back({"manifest.txt", publish::manifest_text(*current)});
+    if (auto packed = zip::write_archive(argv[6], std::move(sources), {}); !packed) {
+        std::cerr << packed.error() << "\n";
+        return 1;
+    }
     std::map<std::string, std::uint64_t> patch_bytes;
     auto patch = zip::ZipArchive::open(argv[6]);
     if (!patch) {
@@ -65,7 +80,8 @@ int make(char** argv) {
         std::cerr << made.error() << "\n";
         return 1;
     }
-    std::cout << seconds_since(start) << " " << made->size << " " << made->deltas << " " << made->wholes << "\n";
+    std::cout << seconds_since(start) << " " << made->size << " " << made->deltas << " " << made->wholes << " "
+              << fs::file_size(argv[6]) << "\n";
     return 0;
 }
 

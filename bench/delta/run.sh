@@ -4,11 +4,12 @@
 # files) from 1.0.0 to 1.1.0, which replaces ranges of one pack in place,
 # inserts into two (shifting the rest) and rebuilds the executable. Prints,
 # side by side in one run:
-#   - today's patch archive (orlix-publish push onto the base, in a directory store);
+#   - today's patch archive (every changed file and manifest.txt through the
+#     publishing tool's own writer, as a push packs it);
 #   - our delta archive: bytes, creation time and peak RSS (delta_bench make:
 #     the studio's own code, after the file lists are known);
 #   - xdelta3 -9 with a source window covering each file, rdiff signature +
-#     delta + zstd -19, and zstd -19 --patch-from --long over the changed files:
+#     delta + zstd -19, and zstd --patch-from --long=31 over the changed files:
 #     bytes, time and peak RSS;
 #   - the launcher's delta road installing the step over a copy of 1.0.0
 #     (delta_bench apply: the code download_update runs once the archive is
@@ -17,7 +18,7 @@
 # and the figures against the goals.
 #
 # Usage: bench/delta/run.sh [WORK_DIR] [SCALE]   (default build/bench-delta, 1;
-# needs about 4.5 times SCALE times 3 GB of disk). The builds are made once
+# needs about 2.5 times SCALE times 3 GB of disk). The builds are made once
 # and kept in WORK_DIR/builds; everything else is made anew and removed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -30,10 +31,9 @@ work=$(cd "$work" && pwd)
 for tool in xdelta3 rdiff zstd openssl python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/deps.sh installs it)"; exit 1; }
 done
-echo "building orlix-publish and delta_bench..." >&2
+echo "building delta_bench..." >&2
 [ -f build/CMakeCache.txt ] || cmake --preset default >/dev/null
-cmake --build --preset default --target orlix-publish delta_bench >/dev/null
-publish="$repo/build/bin/orlix-publish"
+cmake --build --preset default --target delta_bench >/dev/null
 bench="$repo/build/bin/delta_bench"
 
 if [ ! -f "$work/builds/ready" ] || [ "$(cat "$work/builds/ready")" != "$scale" ]; then
@@ -68,15 +68,12 @@ add() {  # add TOOL: adds the last timed run
   [ "${peak_kb[$1]:-0}" -ge "$rss_kb" ] || peak_kb[$1]=$rss_kb
 }
 
-echo "pushing 1.0.0 and 1.1.0 (today's archives)..." >&2
-"$publish" push --store "$run/store" --build "$old" --version 1.0.0 --base >/dev/null
-"$publish" push --store "$run/store" --build "$new" --version 1.1.0 >/dev/null
-patch_archive="$run/store/windows/1.1.0.patch.zip"
-
-echo "making our delta archive..." >&2
+echo "making today's patch archive and our delta archive..." >&2
+patch_archive="$run/1.1.0.patch.zip"
 timed ours "$bench" make 1.0.0 1.1.0 "$old" "$new" "$patch_archive" "$run/ours/1.1.0.delta.zip"
-read -r ours_s ours_bytes ours_deltas ours_wholes <"$run/out-ours"
+read -r ours_s ours_bytes ours_deltas ours_wholes patch_bytes <"$run/out-ours"
 ours_rss=$rss_kb
+rm -f "$patch_archive"
 
 echo "making the peers' deltas of the ${#changed[@]} changed files..." >&2
 mkdir -p "$run/xdelta3" "$run/rdiff" "$run/zstd"
@@ -89,13 +86,15 @@ for path in "${changed[@]}"; do
   timed s rdiff signature "$old/$path" "$run/rdiff/$key.sig"; add rdiff
   timed d rdiff delta "$run/rdiff/$key.sig" "$new/$path" "$run/rdiff/$key"; add rdiff
   timed z zstd -q -19 -f "$run/rdiff/$key" -o "$run/rdiff/$key.zst"; add rdiff
-  timed p zstd -q -19 -f --long=31 --patch-from="$old/$path" "$new/$path" -o "$run/zstd/$key"; add zstd
+  timed p zstd -q -f --long=31 --patch-from="$old/$path" "$new/$path" -o "$run/zstd/$key"; add zstd
 done
 for tool in xdelta3 zstd; do total_bytes[$tool]=$(du -cb "$run/$tool"/* | tail -n 1 | cut -f1); done
 total_bytes[rdiff]=$(du -cb "$run/rdiff"/*.zst | tail -n 1 | cut -f1)
 
 echo "applying: the launcher's delta road, xdelta3 -d, rdiff patch..." >&2
-cp -a "$old" "$run/game"
+# Hard links: the road never writes an installed file in place, it moves
+# the old one aside and the new one in.
+cp -al "$old" "$run/game"
 echo -n 1.0.0 >"$run/game/version.txt"
 mkdir -p "$run/game/.patch_tmp"
 cp "$run/ours/1.1.0.delta.zip" "$run/game/.patch_tmp/"
@@ -118,7 +117,6 @@ done
 mb() { awk -v b="$1" 'BEGIN { printf "%.2f MB", b / 1e6 }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.0f MiB", k / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-patch_bytes=$(stat -c %s "$patch_archive")
 echo
 echo "Update 1.0.0 -> 1.1.0: ${#changed[@]} changed files, $(mb "$changed_bytes"), scale $scale"
 printf '%-44s %14s %10s %10s\n' "making" "bytes" "time" "peak RSS"
@@ -126,7 +124,7 @@ printf '%-44s %14s %10s %10s\n' "today's patch archive" "$(mb "$patch_bytes")" "
 printf '%-44s %14s %10s %10s\n' "our delta archive ($ours_deltas deltas, $ours_wholes whole)" "$(mb "$ours_bytes")" "${ours_s} s" "$(mib "$ours_rss")"
 printf '%-44s %14s %10s %10s\n' "xdelta3 -9, window over each file" "$(mb "${total_bytes[xdelta3]}")" "${total_s[xdelta3]} s" "$(mib "${peak_kb[xdelta3]}")"
 printf '%-44s %14s %10s %10s\n' "rdiff signature + delta, zstd -19" "$(mb "${total_bytes[rdiff]}")" "${total_s[rdiff]} s" "$(mib "${peak_kb[rdiff]}")"
-printf '%-44s %14s %10s %10s\n' "zstd -19 --long=31 --patch-from" "$(mb "${total_bytes[zstd]}")" "${total_s[zstd]} s" "$(mib "${peak_kb[zstd]}")"
+printf '%-44s %14s %10s %10s\n' "zstd --long=31 --patch-from" "$(mb "${total_bytes[zstd]}")" "${total_s[zstd]} s" "$(mib "${peak_kb[zstd]}")"
 printf '%-44s %14s %10s %10s\n' "applying" "" "time" "peak RSS"
 printf '%-44s %14s %10s %10s\n' "the launcher's delta road (whole step)" "" "${apply_s} s" "$(mib "$apply_rss")"
 printf '%-44s %14s %10s %10s\n' "xdelta3 -d (changed files)" "" "${total_s[xdelta3-d]} s" "$(mib "${peak_kb[xdelta3-d]}")"

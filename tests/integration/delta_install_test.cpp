@@ -8,13 +8,12 @@
 #include <optional>
 #include <random>
 
-#include "base/sha256.hpp"
 #include "commands/updater/delta_install.hpp"
 #include "commands/updater/installed_version.hpp"
 #include "delta/delta_index.hpp"
-#include "delta/delta_make.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tree_snapshot.hpp"
+#include "support/delta_step_maker.hpp"
 #include "support/zip_maker.hpp"
 
 namespace orlix::updater {
@@ -27,6 +26,8 @@ using test::TempDir;
 using test::read_file;
 using test::snapshot_tree;
 using test::write_file;
+using test::DeltaStepMaker;
+using test::digest_of;
 using Tree = std::map<std::string, std::string>;
 
 const std::string ellipsis = "\xE2\x80\xA6";
@@ -36,33 +37,6 @@ std::string noise(std::size_t size, unsigned seed) {
     std::string bytes(size, '\0');
     for (char& c : bytes) c = static_cast<char>(random() & 0xff);
     return bytes;
-}
-
-std::string sha256_hex(const std::string& bytes) {
-    Sha256 hash;
-    hash.update(bytes);
-    return to_hex(hash.finish());
-}
-
-delta::FileDigest digest(const std::string& bytes) { return {bytes.size(), sha256_hex(bytes)}; }
-
-std::string delta_between(const std::string& basis, const std::string& result) {
-    auto reader = [](const std::string& bytes) {
-        auto at = std::make_shared<std::size_t>(0);
-        return [&bytes, at](std::span<std::uint8_t> into) -> Result<std::size_t> {
-            const std::size_t count = std::min(into.size(), bytes.size() - *at);
-            std::copy_n(bytes.data() + *at, count, reinterpret_cast<char*>(into.data()));
-            *at += count;
-            return count;
-        };
-    };
-    std::string delta;
-    auto made = delta::make_delta({basis.size(), reader(basis), reader(result)}, 0, [&delta](auto bytes) {
-        delta.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        return Status();
-    });
-    EXPECT_TRUE(made.ok()) << made.error();
-    return delta;
 }
 
 std::string manifest_of(const Tree& files) {
@@ -81,53 +55,6 @@ Tree old_game() {
             {"data/empty.bin", ""}};
 }
 
-// The step from 1.0.0 to 1.1.0 as a delta archive: the index first, then one
-// entry per changed file, manifest.txt among the whole ones.
-class DeltaStepMaker {
-public:
-    explicit DeltaStepMaker(fs::path parts) : m_parts(std::move(parts)) {
-        fs::create_directories(m_parts);
-        index.from = "1.0.0";
-        index.to = "1.1.0";
-    }
-
-    void delta(const std::string& path, const std::string& basis, const std::string& result) {
-        const std::string entry = "d/" + std::to_string(index.files.size());
-        index.files.push_back({path, delta::FileKind::Delta, entry, digest(basis), digest(result)});
-        add_entry(entry, delta_between(basis, result));
-    }
-
-    void whole(const std::string& path, const std::string& result) {
-        const std::string entry = "w/" + std::to_string(index.files.size());
-        index.files.push_back({path, delta::FileKind::Whole, entry, std::nullopt, digest(result)});
-        add_entry(entry, result);
-    }
-
-    void write(const fs::path& archive) const {
-        const fs::path index_file = m_parts / "index";
-        write_file(index_file, delta::delta_index_text(index));
-        json entries = json::array({{{"name", delta::index_entry_name}, {"file", index_file.string()}}});
-        for (const json& entry : m_entries) entries.push_back(entry);
-        test::make_zip(archive, entries);
-    }
-
-    delta::DeltaIndex index;
-    json extra = json::object();  // make_zip.py fields for the next entry (corrupt, ...)
-
-private:
-    void add_entry(const std::string& entry, const std::string& bytes) {
-        const fs::path file = m_parts / std::to_string(m_entries.size());
-        write_file(file, bytes);
-        json description = {{"name", entry}, {"file", file.string()}, {"method", "deflate"}};
-        for (const auto& [key, value] : extra.items()) description[key] = value;
-        extra = json::object();
-        m_entries.push_back(description);
-    }
-
-    fs::path m_parts;
-    std::vector<json> m_entries;
-};
-
 struct Installation {
     TempDir root;
     fs::path dir = root / "game";
@@ -137,7 +64,7 @@ struct Installation {
     Settings settings;
     platform::SystemPlatform platform;
     Runtime runtime;
-    DeltaStepMaker step{root / "parts"};
+    DeltaStepMaker step{root / "parts", "1.0.0", "1.1.0"};
 
     explicit Installation(const Tree& installed = old_game()) {
         for (const auto& [path, content] : installed) write_file(dir / path, content);
@@ -350,15 +277,15 @@ TEST(DeltaInstall, ArchiveThatDoesNotMatchItsIndexOrStep) {
              m.index.files.pop_back();
          }, delta_entry_mismatch_text("w/1")},
         {"an entry the index names but the archive lacks", [](DeltaStepMaker& m) {
-             m.index.files.push_back({"data/b.txt", delta::FileKind::Whole, "w/9", std::nullopt, digest("b")});
+             m.index.files.push_back({"data/b.txt", delta::FileKind::Whole, "w/9", std::nullopt, digest_of("b")});
          }, delta_entry_mismatch_text("w/9")},
         {"a whole file longer than its index says", [](DeltaStepMaker& m) {
              m.whole("data/c.txt", "ccc");
-             m.index.files.back().result = digest("cc");
+             m.index.files.back().result = digest_of("cc");
          }, delta_result_mismatch_text("data/c.txt")},
         {"a whole file of other bytes", [](DeltaStepMaker& m) {
              m.whole("data/c.txt", "ccc");
-             m.index.files.back().result = digest("cCc");
+             m.index.files.back().result = digest_of("cCc");
          }, delta_result_mismatch_text("data/c.txt")},
     };
     for (const Case& c : cases) {
