@@ -12,6 +12,8 @@
 #include "support/temp_dir.hpp"
 #include "support/tree_snapshot.hpp"
 #include "tools/publish/trees/delta_archive.hpp"
+#include "tools/publish/trees/previous_tree.hpp"
+#include "support/zip_maker.hpp"
 #include "zip/zip_archive.hpp"
 
 namespace orlix::publish {
@@ -157,6 +159,72 @@ TEST(PublishDeltaArchive, AFileWhoseDeltaIsNotClearlySmallerGoesWhole) {
     ASSERT_TRUE(made.ok()) << made.error();
     EXPECT_EQ(made->deltas, 1u) << "only the executable";
     EXPECT_EQ(made->wholes, 4u);
+}
+
+TEST(PublishPreviousTree, APreviousBuildMustHoldExactlyThePublishedFiles) {
+    Step step;
+    const fs::path dir = step.root / "previous";
+    ASSERT_TRUE(check_previous_build(dir, "1.0.0", step.previous_list, 0).ok());
+    struct Case {
+        const char* label;
+        std::function<void()> change;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"a file changed", [&] { write_file(dir / "data/small.txt", "edited since\n"); }, "\"data/small.txt\" differs"},
+        {"a file missing", [&] { fs::remove(dir / "data/old.txt"); }, "\"data/old.txt\" is missing"},
+        {"a file more", [&] { write_file(dir / "data/extra.txt", "x"); }, "\"data/extra.txt\" is not in its file list"},
+    };
+    for (const Case& c : cases) {
+        write_tree(dir, step.previous);
+        fs::remove(dir / "data/extra.txt");
+        c.change();
+        auto checked = check_previous_build(dir, "1.0.0", step.previous_list, 0);
+        ASSERT_FALSE(checked.ok()) << c.label;
+        EXPECT_EQ(checked.error(), "The previous build " + dir.string() + " is not version 1.0.0 as published: " + c.why +
+                                       ".")
+            << c.label;
+    }
+}
+
+TEST(PublishPreviousTree, AVersionIsRebuiltFromTheStoresArchives) {
+    TempDir root;
+    const fs::path archives = root / "windows";
+    fs::create_directories(archives);
+    test::make_zip(archives / "1.0.0.base.zip",
+                   nlohmann::json::array({{{"name", "Orlix.exe"}, {"data", "game 1.0.0"}},
+                                          {{"name", "data/a.pak"}, {"data", "pak a"}},
+                                          {{"name", "manifest.txt"}, {"data", "Orlix.exe\ndata/a.pak\n"}}}));
+    test::make_zip(archives / "1.1.0.patch.zip",
+                   nlohmann::json::array({{{"name", "Orlix.exe"}, {"data", "game 1.1.0"}},
+                                          {{"name", "manifest.txt"}, {"data", "Orlix.exe\n"}}}));
+    updater::VersionHistory history;
+    history.latest_version = "1.1.0";
+    history.current_base = "1.0.0";
+    history.versions = {{"1.0.0", "base", ""}, {"1.1.0", "patch", "1.0.0"}};
+    const FileList files = file_list({{"Orlix.exe", "game 1.1.0"}});
+    std::vector<std::string> fetched;
+    RebuildInput input{history, "1.1.0", files, [&](const std::string& url) -> Result<fs::path> {
+                           fetched.push_back(url);
+                           return archives / fs::path(url).filename();
+                       }, root / "scratch" / "tree", 0};
+    test::RecordingEventSink events;
+    Settings settings;
+    platform::SystemPlatform platform;
+    Runtime runtime;
+    const CommandContext context{settings, events, runtime, platform.get()};
+    auto rebuilt = rebuild_previous_version(input, context);
+    ASSERT_TRUE(rebuilt.ok()) << rebuilt.error();
+    EXPECT_EQ(read_file(root / "scratch/tree/Orlix.exe"), "game 1.1.0");
+    EXPECT_FALSE(fs::exists(root / "scratch/tree/data/a.pak"));
+    EXPECT_FALSE(fs::exists(root / "scratch/tree/.patch_tmp"));
+    EXPECT_EQ(fetched.size(), 2u);
+
+    const FileList other = file_list({{"Orlix.exe", "another game"}});
+    auto refused = rebuild_previous_version(RebuildInput{history, "1.1.0", other, input.archive_file, root / "t2", 0},
+                                            context);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "The store cannot rebuild version 1.1.0: \"Orlix.exe\" differs.");
 }
 
 }  // namespace
