@@ -14,6 +14,13 @@ inline constexpr const char* version = "version";
 inline constexpr const char* type = "type";
 inline constexpr const char* previous_version = "previousVersion";
 
+// A patch step's delta archive, where the store has one:
+// {"size":N,"sha256":"<hex>","room":R} (docs/delta-archives.md).
+inline constexpr const char* delta = "delta";
+inline constexpr const char* delta_size = "size";
+inline constexpr const char* delta_sha256 = "sha256";
+inline constexpr const char* delta_room = "room";
+
 // A step's type: a full archive; any other value is a patch, which the tool
 // writes as "patch".
 inline constexpr const char* base_type = "base";

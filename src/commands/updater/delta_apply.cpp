@@ -201,7 +201,7 @@ std::string delta_result_mismatch_text(std::string_view path) {
     return "The file " + quoted(path) + " made from the delta archive does not match its index.";
 }
 
-Result<std::vector<StagedFile>> apply_delta_archive(const DeltaStep& step, EventSink& events,
+Result<std::vector<MadeFile>> apply_delta_archive(const DeltaStep& step, EventSink& events,
                                                     const platform::DiskSpace& disk_space) {
     auto stream = platform::open_input_stream(step.archive_file);
     if (!stream) return stream.failure();
@@ -229,7 +229,7 @@ Result<std::vector<StagedFile>> apply_delta_archive(const DeltaStep& step, Event
     if (!made_in) return made_in.failure();
     emit_progress(events, extracting_progress(1, entries.size()));
 
-    std::vector<StagedFile> staged;
+    std::vector<MadeFile> staged;
     staged.reserve(index->files.size());
     for (std::size_t i = 1; i < entries.size(); ++i) {
         const delta::IndexedFile& file = *(*makes)[i];

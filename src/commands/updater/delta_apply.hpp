@@ -32,7 +32,7 @@ std::string delta_work_directory_name(std::string_view version);
 inline constexpr const char* delta_new_folder = "new";
 inline constexpr const char* delta_old_folder = "old";
 
-struct StagedFile {
+struct MadeFile {
     std::string path;         // relative to the installation directory, as the index names it
     std::string staged_name;  // its name in the "new" folder
 };
@@ -53,7 +53,7 @@ std::string delta_result_mismatch_text(std::string_view path);
 // Makes and checks every file of the step in the work directory, which it
 // empties first. Fails with the first failure met; what it made stays for the
 // caller to discard. not_enough_space_text when the results cannot fit.
-Result<std::vector<StagedFile>> apply_delta_archive(const DeltaStep& step, EventSink& events,
+Result<std::vector<MadeFile>> apply_delta_archive(const DeltaStep& step, EventSink& events,
                                                     const platform::DiskSpace& disk_space);
 
 }  // namespace orlix::updater

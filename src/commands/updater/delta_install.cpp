@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Applied = Result<std::vector<StagedFile>>;
+using Applied = Result<std::vector<MadeFile>>;
 
 Applied apply_on_blocking_pool(const DeltaStep& step, const CommandContext& context) {
     auto outcome = std::make_shared<std::promise<Applied>>();

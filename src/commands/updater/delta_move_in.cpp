@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 
 // One file's way in, as far as it got.
 struct Move {
-    const StagedFile* file = nullptr;
+    const MadeFile* file = nullptr;
     bool old_aside = false;
     bool new_in = false;
 };
@@ -23,7 +23,7 @@ public:
     MoveIn(const platform::DirHandle& root, platform::DirHandle made, platform::DirHandle aside)
         : m_root(root), m_made(std::move(made)), m_aside(std::move(aside)) {}
 
-    Status move(const StagedFile& file) {
+    Status move(const MadeFile& file) {
         Move& move = m_moves.emplace_back();
         move.file = &file;
         const fs::path relative = path_from_utf8(file.path);
@@ -62,13 +62,13 @@ private:
 
 }  // namespace
 
-Status move_in_staged_files(const platform::DirHandle& root, const fs::path& work, const std::vector<StagedFile>& files) {
+Status move_in_staged_files(const platform::DirHandle& root, const fs::path& work, const std::vector<MadeFile>& files) {
     auto made = root.make_directories(work / delta_new_folder);
     if (!made) return made.failure();
     auto aside = root.make_directories(work / delta_old_folder);
     if (!aside) return aside.failure();
     MoveIn move_in(root, std::move(*made), std::move(*aside));
-    for (const StagedFile& file : files) {
+    for (const MadeFile& file : files) {
         if (auto moved = move_in.move(file); !moved) {
             move_in.put_back();
             return moved;

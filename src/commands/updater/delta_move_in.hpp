@@ -19,6 +19,6 @@ namespace orlix::updater {
 // below it (relative to it). Fails with the system's text of the move that
 // failed, or the link text for a link on the way to a file's place.
 Status move_in_staged_files(const platform::DirHandle& root, const std::filesystem::path& work,
-                            const std::vector<StagedFile>& files);
+                            const std::vector<MadeFile>& files);
 
 }  // namespace orlix::updater

@@ -1,6 +1,7 @@
 #pragma once
 // Which archives a run fetches, in order. Pure logic: no network, no disk.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,18 +12,30 @@ namespace orlix::updater {
 
 enum class ArchiveKind { Base, Patch };
 
+// A patch step's delta archive, which the run tries before the patch archive.
+struct DeltaOffer {
+    std::string url;   // "<content store>/windows/<version>.delta.zip"
+    std::string from;  // the version the step starts from
+    DeltaMembers members;
+};
+
 struct PlanItem {
     std::string url;
     std::string version;  // what the directory holds once this archive is installed
+    std::optional<DeltaOffer> delta{};
 };
 
 // "<content store>/windows/<version>.<base|patch>.zip"; the version is used as
 // the catalogue spells it, without escaping.
 std::string archive_url(std::string_view content_url, std::string_view version, ArchiveKind kind);
 
+// "<content store>/windows/<version>.delta.zip".
+std::string delta_archive_url(std::string_view content_url, std::string_view version);
+
 // The base archive of currentBase when nothing is installed or the installed
 // version sorts before it; otherwise one item per step of the update chain
-// (kind "base" only for a type of exactly "base"), possibly none.
+// (kind "base" only for a type of exactly "base"), possibly none. A patch step
+// of the chain that announces a delta archive offers it too.
 std::vector<PlanItem> plan_update(std::string_view installed_version, const VersionHistory& history,
                                   std::string_view content_url);
 

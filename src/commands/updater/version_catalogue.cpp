@@ -19,10 +19,33 @@ bool read_string(const Json& object, const char* key, std::string& out, bool req
     return true;
 }
 
+bool is_lower_hex_digest(std::string_view text) {
+    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// The delta archive is an offer the launcher may pass up: one it cannot read
+// leaves the step to its patch archive rather than failing the catalogue.
+std::optional<DeltaMembers> read_delta(const Json& entry) {
+    const auto it = entry.find(catalogue::delta);
+    if (it == entry.end() || !it->is_object()) return std::nullopt;
+    const auto size = it->find(catalogue::delta_size);
+    const auto sha256 = it->find(catalogue::delta_sha256);
+    const auto room = it->find(catalogue::delta_room);
+    if (size == it->end() || !size->is_number_unsigned() || room == it->end() || !room->is_number_unsigned() ||
+        sha256 == it->end() || !sha256->is_string() || !is_lower_hex_digest(sha256->get<std::string>())) {
+        return std::nullopt;
+    }
+    return DeltaMembers{size->get<std::uint64_t>(), sha256->get<std::string>(), room->get<std::uint64_t>()};
+}
+
 bool read_entry(const Json& value, VersionEntry& entry) {
-    return value.is_object() && read_string(value, catalogue::version, entry.version, true) &&
-           read_string(value, catalogue::type, entry.type, true) &&
-           read_string(value, catalogue::previous_version, entry.previous_version, false);
+    if (!value.is_object() || !read_string(value, catalogue::version, entry.version, true) ||
+        !read_string(value, catalogue::type, entry.type, true) ||
+        !read_string(value, catalogue::previous_version, entry.previous_version, false)) {
+        return false;
+    }
+    entry.delta = read_delta(value);
+    return true;
 }
 
 }  // namespace
@@ -32,7 +55,9 @@ Result<VersionHistory> parse_version_history(std::string_view body) {
     if (find_non_json_byte(body)) return decode_failure;
     // Keys the catalogue does not list are ignored, repeats of them included.
     auto parsed = parse_json(body, {catalogue::latest_version, catalogue::current_base, catalogue::versions,
-                                    catalogue::version, catalogue::type, catalogue::previous_version});
+                                    catalogue::version, catalogue::type, catalogue::previous_version,
+                                    catalogue::delta, catalogue::delta_size, catalogue::delta_sha256,
+                                    catalogue::delta_room});
     if (!parsed || !parsed->is_object()) return decode_failure;
     const Json& document = *parsed;
 

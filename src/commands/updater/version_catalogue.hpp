@@ -2,6 +2,8 @@
 // The content store's catalogue and the walk that finds the steps from an
 // installed version towards the newest one. Pure logic: no network, no disk.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,10 +12,21 @@
 
 namespace orlix::updater {
 
+// A patch step's delta archive as the catalogue announces it.
+struct DeltaMembers {
+    std::uint64_t size = 0;
+    std::string sha256;      // lower-case hex
+    std::uint64_t room = 0;  // what the delta road needs on disk
+    bool operator==(const DeltaMembers&) const = default;
+};
+
 struct VersionEntry {
     std::string version;
     std::string type;  // "base": a full archive; anything else: a patch
     std::string previous_version;  // "" when the catalogue leaves it out
+    // None when the step announces no delta archive, or one this launcher
+    // cannot read: the patch archive serves as it always did.
+    std::optional<DeltaMembers> delta{};
 };
 
 struct VersionHistory {
@@ -23,7 +36,10 @@ struct VersionHistory {
 };
 
 // Parses the catalogue strictly: required members with their exact JSON types,
-// unknown members ignored. Fails with "error decoding response body".
+// unknown members ignored. Fails with "error decoding response body". A
+// step's `delta` member is read when it is whole and of its types (sizes
+// unsigned integers, the SHA-256 64 lower-case hex digits) and passed over
+// otherwise, as a member unknown.
 Result<VersionHistory> parse_version_history(std::string_view body);
 
 // The steps from `start` towards latestVersion, in order, as pointers into
