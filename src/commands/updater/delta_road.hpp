@@ -1,10 +1,10 @@
 #pragma once
 // A step that offers a delta archive takes it first: downloaded with the same
 // events and texts as the patch archive ("Downloading v<version>…"), checked
-// against the catalogue's size and SHA-256, and installed by delta_install.
-// Whenever that road gives up before a file was moved in, the caller takes
-// the patch archive instead; so it does, without a request, when the road's
-// room does not fit.
+// against the catalogue's size and SHA-256 as it streams, and installed by
+// delta_install. Whenever that road gives up before a file was moved in, the
+// caller takes the patch archive instead; so it does, without a request, when
+// the road's room (and the download's reserve) does not fit.
 
 #include "commands/command_context.hpp"
 #include "commands/updater/delta_install.hpp"

@@ -1,6 +1,7 @@
 #pragma once
 // Which archives a run fetches, in order. Pure logic: no network, no disk.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,13 @@ namespace orlix::updater {
 
 enum class ArchiveKind { Base, Patch };
 
+// What the catalogue says of a step's archive, where it says it.
+struct ArchiveFacts {
+    std::optional<std::uint64_t> size{};
+    std::optional<std::string> sha256{};  // lower-case hex
+    std::optional<std::uint64_t> growth{};  // bytes the step adds before its clean-up
+};
+
 // A patch step's delta archive, which the run tries before the patch archive.
 struct DeltaOffer {
     std::string url;   // "<content store>/windows/<version>.delta.zip"
@@ -22,6 +30,7 @@ struct DeltaOffer {
 struct PlanItem {
     std::string url;
     std::string version;  // what the directory holds once this archive is installed
+    ArchiveFacts facts{};
     std::optional<DeltaOffer> delta{};
 };
 
@@ -34,8 +43,10 @@ std::string delta_archive_url(std::string_view content_url, std::string_view ver
 
 // The base archive of currentBase when nothing is installed or the installed
 // version sorts before it; otherwise one item per step of the update chain
-// (kind "base" only for a type of exactly "base"), possibly none. A patch step
-// of the chain that announces a delta archive offers it too.
+// (kind "base" only for a type of exactly "base"), possibly none. An item's
+// facts are its step's; the base archive's those of the first "base" entry
+// of currentBase. A patch step of the chain that announces a delta archive
+// offers it too.
 std::vector<PlanItem> plan_update(std::string_view installed_version, const VersionHistory& history,
                                   std::string_view content_url);
 

@@ -26,11 +26,13 @@ Exit run_upload(const UploadRequest& request, const WritableStore& store, Report
     if (!last) return failed(reporter, not_utf8_text(request.last));
     const std::string& last_name = *last;
     std::set<std::string> names{last_name};
+    if (!is_store_name(last_name)) return failed(reporter, outside_store_text(last_name));
     std::vector<std::string> upload_names;
     for (const fs::path& file : request.files) {
         const auto own_name = path_to_utf8(file.filename());
         if (!own_name) return failed(reporter, not_utf8_text(file));
         const std::string name = request.prefix + *own_name;
+        if (!is_store_name(name)) return failed(reporter, outside_store_text(name));
         if (!names.insert(name).second) return failed(reporter, "Two files would be uploaded as " + name + ".");
         upload_names.push_back(name);
     }

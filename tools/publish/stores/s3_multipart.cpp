@@ -80,7 +80,12 @@ Result<platform::Created> S3Store::put_in_parts(const fs::path& local, std::stri
         if (noted->status != 200) return fail(m_client.answer_text(*noted, "PUT", marker));
     } else {
         std::string after = "0";
-        for (;;) {
+        for (std::size_t pages = 0;; ++pages) {
+            // Never more parts than an upload can have (10,000), whatever the server says.
+            if (pages == max_list_pages) {
+                return fail("The parts of the upload of " + m_client.address_of(name) +
+                            " cannot be listed: the listing goes on past " + std::to_string(max_list_pages) + " pages.");
+            }
             auto parts = m_client.send(Method::Get, name, s3_query({{"part-number-marker", after}, {"uploadId", upload_id}}), {});
             if (!parts) return parts.failure();
             if (parts->status != 200) return fail(m_client.answer_text(*parts, "GET (ListParts)", name));

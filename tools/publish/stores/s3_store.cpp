@@ -9,6 +9,7 @@
 #include "base/utf8_path.hpp"
 #include "net/client_options.hpp"
 #include "platform/exclusive_file.hpp"
+#include "tools/publish/rules/catalogue_stamp.hpp"
 #include "tools/publish/rules/md5.hpp"
 
 namespace orlix::publish {
@@ -35,6 +36,15 @@ std::string content_type(std::string_view name) {
     return "application/octet-stream";
 }
 
+// The revision a catalogue's text carries itself, 0 for other files: the
+// step it is written in, so that the store's count and the body's agree.
+std::uint64_t body_revision(std::string_view text) {
+    auto document = parse_json(text);
+    if (!document || !document->is_object()) return 0;
+    auto revision = catalogue_revision(*document);
+    return revision && *revision ? **revision : 0;
+}
+
 std::uint64_t revision_of(const S3Reply& reply) {
     const auto text = reply.header("x-amz-meta-revision");
     if (!text || text->empty() || text->size() > 19 || text->find_first_not_of("0123456789") != std::string::npos) return 0;
@@ -50,9 +60,15 @@ struct Revision {
 }  // namespace
 
 S3Store::S3Store(S3Config config, net::ClientOptions options, StoreSteps steps)
-    : m_client(std::move(config), std::move(options)), m_steps(std::move(steps)) {
-    std::error_code error;
-    m_scratch = fs::temp_directory_path(error) / ("orlix-publish-s3-" + std::to_string(platform::current_process_id()));
+    : m_client(std::move(config), std::move(options)), m_steps(std::move(steps)) {}
+
+Result<fs::path> S3Store::scratch() const {
+    if (!m_scratch) {
+        auto made = TempTree::make("orlix-publish-s3-");
+        if (!made) return made.failure();
+        m_scratch.emplace(std::move(*made));
+    }
+    return m_scratch->path();
 }
 
 std::string S3Store::revision_name(std::string_view name, std::uint64_t revision) {
@@ -75,32 +91,58 @@ Result<std::optional<std::uint64_t>> S3Store::size_of(std::string_view name) con
     auto reply = m_client.send(Method::Head, name, "", {});
     if (!reply) return reply.failure();
     if (reply->status == 404) return std::optional<std::uint64_t>();
+    if (reply->status != 200) return fail(m_client.answer_text(*reply, "HEAD", name));
+    if (!reply->content_length) {
+        return fail("The store answered HEAD " + m_client.address_of(name) +
+                    " without a size it can be held to (Content-Length missing, not a number or longer than 19 digits).");
+    }
+    return std::optional<std::uint64_t>(*reply->content_length);
+}
+
+Result<std::uint64_t> S3Store::counted_revision(std::string_view name) const {
+    auto reply = m_client.send(Method::Head, name, "", {});
+    if (!reply) return reply.failure();
+    if (reply->status == 404) return std::uint64_t{0};
+    if (reply->status != 200) return fail(m_client.answer_text(*reply, "HEAD", name));
+    return revision_of(*reply);
+}
+
+Result<std::optional<FileFacts>> S3Store::file_facts(std::string_view name) const {
+    auto reply = m_client.send(Method::Head, name, "", {});
+    if (!reply) return reply.failure();
+    if (reply->status == 404) return std::optional<FileFacts>();
     const auto length = reply->header("content-length");
     if (reply->status != 200 || !length || length->empty() || length->find_first_not_of("0123456789") != std::string::npos) {
         return fail(m_client.answer_text(*reply, "HEAD", name));
     }
-    return std::optional<std::uint64_t>(std::stoull(*length));
+    const auto stored = reply->header("x-amz-meta-sha256");
+    if (stored && stored->size() == 64 && stored->find_first_not_of("0123456789abcdef") == std::string::npos) {
+        return std::optional<FileFacts>(FileFacts{std::stoull(*length), *stored});
+    }
+    return WritableStore::file_facts(name);
 }
 
 Result<fs::path> S3Store::make_scratch() const {
+    // A fresh directory each time: nothing of an earlier run is taken.
     remove_scratch();
-    std::error_code error;
-    fs::create_directories(m_scratch, error);
-    if (error) return fail("The temporary directory " + path_to_utf8_lossy(m_scratch) + " cannot be made: " + error.message());
-    return m_scratch;
+    return scratch();
 }
 
 void S3Store::remove_scratch() const {
-    std::error_code ignored;
-    fs::remove_all(m_scratch, ignored);
+    m_fetched.clear();
+    m_scratch.reset();
 }
 
 Result<fs::path> S3Store::local_archive(std::string_view name) const {
-    const fs::path path = m_scratch / "store" / fs::path(std::string(name));
+    if (!is_store_name(name)) return fail(outside_store_text(name));
+    auto dir = scratch();
+    if (!dir) return dir.failure();
+    const fs::path path = *dir / "store" / path_from_utf8(name);
     std::error_code error;
-    if (fs::is_regular_file(path, error)) return path;
+    if (m_fetched.count(std::string(name))) return path;
     fs::create_directories(path.parent_path(), error);
     if (error) return fail("The temporary directory " + path_to_utf8_lossy(path.parent_path()) + " cannot be made: " + error.message());
+    fs::remove(path, error);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return fail("The local copy " + path_to_utf8_lossy(path) + " cannot be made.");
     Sha256 sha;
@@ -121,6 +163,7 @@ Result<fs::path> S3Store::local_archive(std::string_view name) const {
         drop();
         return fail("The store's " + m_client.address_of(name) + " does not hold the bytes its SHA-256 (x-amz-meta-sha256) names.");
     }
+    m_fetched.insert(std::string(name));
     return path;
 }
 
@@ -237,16 +280,17 @@ Status S3Store::replace_small(std::string_view name, const std::optional<std::st
     if (live->text != expected) return fail(changed);
     if (!expected) {
         // The first revision: the file itself is created only where there is none.
-        Headers headers = file_headers(1);
+        Headers headers = file_headers(std::max<std::uint64_t>(1, body_revision(text)));
         headers.emplace_back("If-None-Match", "*");
         auto written = write(name, std::string(text), std::move(headers));
         if (!written) return written.failure();
         return *written == 200 ? Status(Ok{}) : Status(fail(changed));
     }
 
-    // The step from revision n to n+1 is taken by creating its object; only
-    // one writer can.
-    const std::uint64_t next = live->number + 1;
+    // The step from revision n to n+1 (or to the revision the new catalogue
+    // carries, when higher) is taken by creating its object; only one writer
+    // can. Writers that read the same state name the same step.
+    const std::uint64_t next = std::max(live->number + 1, body_revision(text));
     const std::string step = revision_name(name, next);
     const std::string previous_sha = sha256_hex(*expected);
     Headers step_headers{{"Content-Type", content_type(name)}, {"Cache-Control", never_cache},
@@ -297,6 +341,7 @@ Result<platform::Created> S3Store::create_lock(std::string_view record) const {
 void S3Store::remove_lock() const { (void)m_client.send(Method::Delete, lock_name, "", {}); }
 
 Result<SecondName> S3Store::copy_new(std::string_view from, std::string_view to) const {
+    if (!is_store_name(from)) return fail(outside_store_text(from));
     auto there = size_of(to);
     if (!there) return there.failure();
     if (*there) return SecondName::AlreadyExists;
@@ -339,7 +384,16 @@ Result<std::optional<std::vector<std::string>>> S3Store::list_names(std::string_
     };
     auto keys = list_every_key(fetch, m_client.address_of(folder));
     if (!keys) return keys.failure();
-    return std::optional<std::vector<std::string>>(store_names(std::move(*keys), m_client.config().prefix));
+    auto names = store_names(std::move(*keys), m_client.config().prefix);
+    // A key like "channels/../windows/1.0.0.base.zip" would name another
+    // file than it seems to (prune would delete a live archive).
+    for (const std::string& name : names) {
+        if (!is_store_name(name)) {
+            return fail("The listing of " + m_client.address_of(folder) + " cannot be read: it names \"" + name +
+                        "\", which leaves the store's tree (an empty, \".\" or \"..\" component, or a backslash).");
+        }
+    }
+    return std::optional<std::vector<std::string>>(std::move(names));
 }
 
 std::vector<std::string> S3Store::store_names(std::vector<std::string> keys, std::string_view root) {

@@ -19,12 +19,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/json.hpp"
 #include "tools/publish/stores/s3_client.hpp"
 #include "tools/publish/stores/store.hpp"
+#include "tools/publish/stores/temp_tree.hpp"
 
 namespace orlix::publish {
 
@@ -61,6 +64,11 @@ public:
     // ListObjectsV2 below the folder `prefix`, every page, keys url-encoded
     // on the way so any name survives the XML.
     Result<std::optional<std::vector<std::string>>> list_names(std::string_view prefix) const override;
+    // HEAD: x-amz-meta-revision; 0 without it or without the object.
+    Result<std::uint64_t> counted_revision(std::string_view name) const override;
+    // HEAD: the size and x-amz-meta-sha256 the upload stored; an object
+    // without that metadata (uploaded by other means) is fetched and hashed.
+    Result<std::optional<FileFacts>> file_facts(std::string_view name) const override;
 
     // The store's names among a listing's keys: those below `root` ("" or
     // "a/b", the store's prefix), without it; folder markers (keys ending in
@@ -82,9 +90,16 @@ private:
     Status check_landed(std::string_view name, const Local& facts) const;
     Headers object_headers(std::string_view name, const std::string& sha256) const;
 
+    // The local directory of this store object, made when first needed.
+    Result<std::filesystem::path> scratch() const;
+
     S3Client m_client;
     StoreSteps m_steps;
-    std::filesystem::path m_scratch;
+    // The push's local files and the archives fetched for the proof, in a
+    // directory nobody else can enter; only what this object fetched itself
+    // is taken from there.
+    mutable std::optional<TempTree> m_scratch;
+    mutable std::set<std::string> m_fetched;
 };
 
 // The HTTP client's options for the store: the launcher's settings.

@@ -66,6 +66,32 @@ TEST(UpdatePlan, ItemVersionIsWhatTheArchiveInstalls) {
     EXPECT_EQ(plan_update("", two_patches, store).at(0).version, "1.0.0");
 }
 
+// Each item carries what its step says of its archive; the base archive of a
+// fresh installation what the first "base" entry of currentBase says.
+TEST(UpdatePlan, ItemsCarryTheirStepsSizeDigestAndGrowth) {
+    const std::string digest(64, 'a');
+    VersionEntry base{"1.0.0", "base", "", 100, digest, 1000};
+    VersionEntry patch{"1.1.0", "patch", "1.0.0", 10, std::nullopt, 5};
+    VersionEntry plain{"1.2.0", "patch", "1.1.0"};
+    const VersionHistory history = catalogue("1.2.0", "1.0.0", {{"1.0.0", "patch", "0.9.0", 1, digest, 1}, base, patch, plain});
+
+    const auto fresh = plan_update("", history, store);
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fresh[0].facts.size, 100u) << "not the patch that also makes 1.0.0";
+    EXPECT_EQ(fresh[0].facts.sha256, digest);
+    EXPECT_EQ(fresh[0].facts.growth, 1000u);
+
+    const auto chain = plan_update("1.0.0", history, store);
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_EQ(chain[0].facts.size, 10u);
+    EXPECT_FALSE(chain[0].facts.sha256.has_value());
+    EXPECT_EQ(chain[0].facts.growth, 5u);
+    EXPECT_FALSE(chain[1].facts.size || chain[1].facts.sha256 || chain[1].facts.growth);
+
+    const auto no_base_entry = plan_update("", catalogue("2.0.0", "2.0.0", {}), store);
+    EXPECT_FALSE(no_base_entry.at(0).facts.size.has_value());
+}
+
 TEST(UpdatePlan, VersionsThatCannotNameAStagedFile) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"1.0.0", true}, {"1.0.0-beta+7", true}, {"..", true}, {"", true},
@@ -83,11 +109,14 @@ namespace {
 
 TEST(UpdatePlan, PatchStepsOfferTheirDeltaArchives) {
     const DeltaMembers members{1234, std::string(64, 'a'), 99999};
+    auto step = [&members](std::string version, std::string type, std::string previous, bool offers) {
+        VersionEntry entry{std::move(version), std::move(type), std::move(previous)};
+        if (offers) entry.delta = members;
+        return entry;
+    };
     VersionHistory history = catalogue("1.3.0", "1.0.0",
-                                       {{"1.0.0", "base", "", members},
-                                        {"1.1.0", "patch", "1.0.0", members},
-                                        {"1.2.0", "patch", "1.1.0"},
-                                        {"1.3.0", "base", "1.2.0", members}});
+                                       {step("1.0.0", "base", "", true), step("1.1.0", "patch", "1.0.0", true),
+                                        step("1.2.0", "patch", "1.1.0", false), step("1.3.0", "base", "1.2.0", true)});
     const auto chain = plan_update("1.0.0", history, store);
     ASSERT_EQ(chain.size(), 3u);
     ASSERT_TRUE(chain[0].delta.has_value());
