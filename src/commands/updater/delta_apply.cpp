@@ -23,7 +23,12 @@ namespace fs = std::filesystem;
 // An index lists a game's files, as manifest.txt does: the same bound.
 constexpr std::uint64_t index_size_limit = 64u << 20;
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+    std::string out(1, '"');
+    out.append(text);
+    out.push_back('"');
+    return out;
+}
 
 // Paths of the installation directory that no archive writes: the staging
 // directory and the version record.
