@@ -10,6 +10,7 @@
 #include "commands/updater/update_run.hpp"
 #include "support/content_store.hpp"
 #include "support/delta_step_maker.hpp"
+#include "support/invoke_runner.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tree_snapshot.hpp"
 #include "support/zip_maker.hpp"
@@ -294,6 +295,21 @@ TEST(DeltaUpdate, AStepWhoseDeltaMemberCannotBeReadTakesItsPatchArchive) {
     ASSERT_TRUE(run.outcome.ok()) << run.outcome.error();
     EXPECT_EQ(archives_requested(content.store), (std::vector<std::string>{"1.1.0.patch.zip", "1.2.0.patch.zip"}));
     EXPECT_TRUE(game.files() == content.versions.v120);
+}
+
+// The same two steps through orlix-invoke, natively and (label wine) with
+// orlix-invoke.exe, whose librsync.dll lies beside it.
+TEST(DeltaUpdate, ThroughInvokeTwoStepsThroughTheirDeltaArchives) {
+    DeltaStore content;
+    Game game(content.versions.v100);
+    const auto output = test::run_invoke({"download_update", json{{"installDir", test::subject_path(game.dir)}}.dump()},
+                                         {{"ORLIX_CONTENT_URL", content.store.url()},
+                                          {"ORLIX_CA_FILE", test::subject_path(content.store.server().ca_file())}});
+    ASSERT_EQ(output.exit_status, 0) << testing::PrintToString(output.lines) << output.stderr_text;
+    EXPECT_EQ(output.last_line(), R"({"ok":null})");
+    EXPECT_EQ(archives_requested(content.store), (std::vector<std::string>{"1.1.0.delta.zip", "1.2.0.delta.zip"}));
+    EXPECT_TRUE(game.files() == content.versions.v120);
+    EXPECT_EQ(read_file(game.dir / "version.txt"), "1.2.0");
 }
 
 }  // namespace
