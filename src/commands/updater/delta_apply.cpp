@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "base/sha256.hpp"
+#include "commands/updater/background_hash.hpp"
 #include "base/utf8_path.hpp"
 #include "commands/updater/archive_extraction.hpp"
 #include "commands/updater/installed_version.hpp"
@@ -115,8 +116,9 @@ Result<platform::InputFile> open_basis(const platform::DirHandle& root, const de
     return opened;
 }
 
-// The file being made: written, counted and hashed as it comes, and refused
-// once it grows past the size the index gives it.
+// The file being made: written, counted and hashed as it comes (the hashing
+// beside the writing, on a thread of its own), and refused once it grows past
+// the size the index gives it.
 class CheckedOutput {
 public:
     CheckedOutput(platform::OutputFile file, const delta::IndexedFile& made) : m_file(std::move(file)), m_made(made) {}
@@ -139,7 +141,7 @@ public:
 private:
     platform::OutputFile m_file;
     const delta::IndexedFile& m_made;
-    Sha256 m_hash;
+    BackgroundHash m_hash;
     std::uint64_t m_written = 0;
 };
 
