@@ -36,7 +36,7 @@ packages=(
   tinyproxy
   # fixtures and peer tools for benchmarks
   7zip unzip zip libarchive-tools nginx-light python3 curl procps time openssl
-  # the delta benchmark's peers (bench/delta/run.sh; zstd and rdiff too)
+  # the delta benchmark's peers (bench/delta/run.sh)
   xdelta3 zstd rdiff
   # browser for front-end layout tests
   chromium
