@@ -1,5 +1,6 @@
 # The target `installer`: build/windows/Orlix-Launcher-setup-<version>.exe,
-# the player's per-user installer of Launcher.exe and the WebView2 loader
+# the player's per-user installer of Launcher.exe, the WebView2 loader and
+# librsync.dll with its licence
 # (packaging/windows/launcher-installer.nsi, compiled by makensis from
 # Debian's nsis package). Not part of `all`: only packaging needs makensis.
 #
@@ -46,10 +47,13 @@ if(MAKENSIS)
             -DLAUNCHER_EXE=${installer_launcher}
             ${installer_signing}
             -DLOADER_DLL=${ORLIX_INSTALLER_WEBVIEW2_LOADER}
+            -DRSYNC_DLL=${ORLIX_LIBRSYNC_DLL}
+            -DRSYNC_NOTICE=${ORLIX_LIBRSYNC_NOTICE}
             -DICON=${installer_icon}
             -DOUTFILE=${installer_output}
             ${installer_script}
     DEPENDS Launcher ${installer_launcher} ${installer_script} ${installer_icon} ${ORLIX_INSTALLER_WEBVIEW2_LOADER}
+            ${ORLIX_LIBRSYNC_DLL} ${ORLIX_LIBRSYNC_NOTICE}
     COMMENT "Packing the Windows installer (makensis)"
     VERBATIM)
   add_custom_target(installer DEPENDS ${installer_output})

@@ -12,6 +12,9 @@ packages=(
   zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libisal-dev
   # signatures
   libsodium-dev minisign
+  # deltas (the launcher links Debian's librsync2; scripts/windows-librsync.sh
+  # builds the Windows DLL from the same source package)
+  librsync-dev
   # credential store (Secret Service) and its test daemon
   libsecret-1-dev gnome-keyring dbus dbus-x11
   # web-view host
@@ -33,6 +36,8 @@ packages=(
   tinyproxy
   # fixtures and peer tools for benchmarks
   7zip unzip zip libarchive-tools nginx-light python3 curl procps time openssl
+  # the delta benchmark's peers (bench/delta/run.sh)
+  xdelta3 zstd rdiff
   # browser for front-end layout tests
   chromium
   # an S3-compatible object store for orlix-publish (74-publish-s3.sh: a

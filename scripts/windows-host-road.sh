@@ -46,7 +46,7 @@ nice cmake --build build --target orlix-devservices orlix-publish >/dev/null
 road="$out/host-road"
 rm -rf "$road"
 mkdir -p "$road"
-cp "$out/bin/Launcher.exe" "$road/"
+cp "$out/bin/Launcher.exe" "$out/bin/librsync.dll" "$road/"
 cp "$out/tests/webview2-standin/WebView2Loader.dll" "$road/"
 # The install directories the calls name, under the prefix's drive C:.
 rm -rf "$out/gui-wineprefix/drive_c/orlix-host-road"

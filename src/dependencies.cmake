@@ -101,3 +101,18 @@ else()
   pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
   target_link_libraries(orlix_platform PUBLIC PkgConfig::LIBSECRET)
 endif()
+
+# Deltas: librsync, a shared library (its licence is the LGPL 2.1): Debian's
+# librsync2 on Linux, and on Windows librsync.dll from
+# scripts/windows-librsync.sh, copied beside every program of the build
+# (cmake/windows_librsync.cmake).
+if(WIN32)
+  include(${CMAKE_SOURCE_DIR}/cmake/windows_librsync.cmake)
+  target_link_libraries(orlix_delta PUBLIC orlix_librsync)
+  add_dependencies(orlix_delta orlix_librsync_dll)
+else()
+  find_path(LIBRSYNC_INCLUDE_DIR librsync.h REQUIRED)
+  find_library(LIBRSYNC_LIBRARY NAMES librsync.so rsync REQUIRED)
+  target_include_directories(orlix_delta SYSTEM PRIVATE ${LIBRSYNC_INCLUDE_DIR})
+  target_link_libraries(orlix_delta PRIVATE ${LIBRSYNC_LIBRARY})
+endif()

@@ -27,8 +27,8 @@
 ; and RECORD_SWITCHES (the switches as read go to the file named by the
 ; environment variable ORLIX_INSTALLER_RECORD).
 
-!ifndef VERSION | VERSION_NUMBERS | LAUNCHER_EXE | LOADER_DLL | ICON | OUTFILE
-  !error "build with the target `installer`: it defines VERSION, VERSION_NUMBERS, LAUNCHER_EXE, LOADER_DLL, ICON and OUTFILE"
+!ifndef VERSION | VERSION_NUMBERS | LAUNCHER_EXE | LOADER_DLL | RSYNC_DLL | RSYNC_NOTICE | ICON | OUTFILE
+  !error "build with the target `installer`: it defines VERSION, VERSION_NUMBERS, LAUNCHER_EXE, LOADER_DLL, RSYNC_DLL, RSYNC_NOTICE, ICON and OUTFILE"
 !endif
 !ifndef LAUNCHER_WAIT_STEPS
   !define LAUNCHER_WAIT_STEPS 150
@@ -345,6 +345,10 @@ Section "Launcher"
   SetOverwrite on
   File "/oname=Launcher.exe" "${LAUNCHER_EXE}"
   File "/oname=WebView2Loader.dll" "${LOADER_DLL}"
+  ; librsync (LGPL 2.1) stays a library of its own beside the launcher, with
+  ; its licence.
+  File "/oname=librsync.dll" "${RSYNC_DLL}"
+  File "/oname=librsync-LICENSE.txt" "${RSYNC_NOTICE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateShortCut "${SHORTCUT}" "$INSTDIR\Launcher.exe" "" "$INSTDIR\Launcher.exe" 0
@@ -400,6 +404,8 @@ Section "Uninstall"
 
   Call un.RemoveLauncher
   Delete "$INSTDIR\WebView2Loader.dll"
+  Delete "$INSTDIR\librsync.dll"
+  Delete "$INSTDIR\librsync-LICENSE.txt"
   Delete "$INSTDIR\uninstall.exe"
   Delete "${SHORTCUT}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"

@@ -53,6 +53,8 @@ echo "--- a silent installation for the current user"
 run_setup /S
 check "Launcher.exe in the local programs folder" same "$out/bin/Launcher.exe" "$default_dir/Launcher.exe"
 check "the WebView2 loader beside it" same "$loader" "$default_dir/WebView2Loader.dll"
+check "librsync.dll beside it" same "$out/bin/librsync.dll" "$default_dir/librsync.dll"
+check "librsync's licence beside it" grep -q "GNU LESSER GENERAL PUBLIC LICENSE" "$default_dir/librsync-LICENSE.txt"
 check "an uninstaller beside it" test -f "$default_dir/uninstall.exe"
 check "a Start-menu shortcut" test -f "$programs_menu/Orlix Launcher.lnk"
 check "uninstall entry: name" equals "$(registry DisplayName)" "Orlix Launcher"
@@ -71,7 +73,7 @@ echo game >"$default_dir/client/Orlix.exe"
 echo settings >"$local_app_data/com.orlix.launcher/EBWebView/Local State"
 wine "$default_dir/uninstall.exe" /S >/dev/null 2>&1
 wineserver -w
-for file in Launcher.exe WebView2Loader.dll uninstall.exe; do
+for file in Launcher.exe WebView2Loader.dll librsync.dll librsync-LICENSE.txt uninstall.exe; do
   check "$file removed" absent "$default_dir/$file"
 done
 check "shortcut removed" absent "$programs_menu/Orlix Launcher.lnk"
@@ -104,7 +106,8 @@ echo "--- test builds of the installer"
 # What the target `installer` passes, with argv_recorder.exe as the launcher.
 test_setup() {  # test_setup OUTPUT LAUNCHER-EXE: a build with the test seams
   makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVERSION_NUMBERS="${version%%[-+]*}.0" \
-    -DLAUNCHER_EXE="$2" -DLOADER_DLL="$loader" -DICON="$PWD/src/resources/windows/orlix.ico" \
+    -DLAUNCHER_EXE="$2" -DLOADER_DLL="$loader" -DRSYNC_DLL="$PWD/$out/bin/librsync.dll" \
+    -DRSYNC_NOTICE="$PWD/$out/librsync-LICENSE.txt" -DICON="$PWD/src/resources/windows/orlix.ico" \
     -DLAUNCHER_WAIT_STEPS=10 -DRECORD_SWITCHES -DOUTFILE="$PWD/$1" packaging/windows/launcher-installer.nsi >/dev/null
 }
 recorder="$PWD/$out/bin/argv_recorder.exe"

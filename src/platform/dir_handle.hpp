@@ -26,6 +26,7 @@
 
 #include "base/result.hpp"
 #include "platform/files.hpp"
+#include "platform/input_file.hpp"
 
 namespace orlix::platform {
 
@@ -70,6 +71,19 @@ public:
     // planted again meanwhile). Fails with the system's text (a directory in
     // its place, a read-only file, a file the running game holds open).
     Result<OutputFile> create_file(const std::filesystem::path& name) const;
+
+    // Opens the existing file `name` for positioned reads. A link in its
+    // place fails with link_in_the_way_text and is not followed; so does a
+    // directory (with the system's text). Fails with the system's text (a
+    // missing file; on Windows a file another program holds without sharing).
+    Result<InputFile> open_file(const std::filesystem::path& name) const;
+
+    // Renames the file `name` to `to_name` in the directory `to` (on the same
+    // file system), replacing a file already there. The name itself moves, a
+    // link as the link. Fails with the system's text (a missing file; on
+    // Windows a file that a program holds open without sharing deletion).
+    Status move_file(const std::filesystem::path& name, const DirHandle& to,
+                     const std::filesystem::path& to_name) const;
 
     // The names in this directory with their kinds, never following a link.
     // Names that vanish while listed are passed over. Fails with the system's

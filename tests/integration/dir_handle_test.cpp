@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -184,6 +185,71 @@ TEST(DirHandle, OpenSubdirectoryAnswersNothingForALinkOrAFile) {
     auto real = root->open_subdirectory("real");
     ASSERT_TRUE(real.ok() && real->has_value());
     EXPECT_EQ((*real)->path(), dir.path() / "real");
+}
+
+TEST(DirHandle, OpenFileReadsAtAnyOffsetAndRefusesWhatIsNoFile) {
+    Outside outside;
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 100'000; ++i) bytes.push_back(static_cast<char>(i * 13));
+    write_file(dir / "world.pak", bytes);
+    fs::create_symlink(outside.file, dir / "linked.pak");
+    fs::create_directories(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    auto root = DirHandle::open(dir.path());
+    ASSERT_TRUE(root.ok());
+
+    auto file = root->open_file("world.pak");
+    ASSERT_TRUE(file.ok()) << file.error();
+    EXPECT_EQ(file->size(), bytes.size());
+    for (std::uint64_t offset : {std::uint64_t{90'000}, std::uint64_t{3}, std::uint64_t{50'000}}) {
+        std::string got(5000, '\0');
+        ASSERT_TRUE(file->read_at(offset, {reinterpret_cast<std::uint8_t*>(got.data()), got.size()}).ok());
+        EXPECT_EQ(got, bytes.substr(offset, got.size())) << offset;
+    }
+    std::string past(10, '\0');
+    auto short_read = file->read_at(bytes.size() - 4, {reinterpret_cast<std::uint8_t*>(past.data()), past.size()});
+    ASSERT_FALSE(short_read.ok());
+    EXPECT_EQ(short_read.error(), input_file_short_text);
+
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    for (const Case& c : {Case{"linked.pak", link_in_the_way_text("linked.pak")},
+                          Case{"folder", "Is a directory (os error 21)"}, Case{"fifo", "Invalid argument (os error 22)"},
+                          Case{"missing.pak", "No such file or directory (os error 2)"}}) {
+        auto refused = root->open_file(c.name);
+        ASSERT_FALSE(refused.ok()) << c.name;
+        EXPECT_EQ(refused.error(), c.text) << c.name;
+    }
+    EXPECT_TRUE(outside.unchanged());
+}
+
+TEST(DirHandle, MoveFileMovesTheNameItselfBetweenDirectories) {
+    Outside outside;
+    TempDir dir;
+    write_file(dir / "data" / "world.pak", "old");
+    write_file(dir / "made" / "0", "new");
+    fs::create_directories(dir / "aside");
+    fs::create_symlink(outside.file, dir / "data" / "linked.pak");
+    auto root = DirHandle::open(dir.path());
+    ASSERT_TRUE(root.ok());
+    auto data = root->make_directories("data");
+    auto made = root->make_directories("made");
+    auto aside = root->make_directories("aside");
+    ASSERT_TRUE(data.ok() && made.ok() && aside.ok());
+
+    ASSERT_TRUE(data->move_file("world.pak", *aside, "0").ok());
+    ASSERT_TRUE(made->move_file("0", *data, "world.pak").ok());
+    ASSERT_TRUE(data->move_file("linked.pak", *aside, "1").ok());
+    EXPECT_EQ(read_file(dir / "data" / "world.pak"), "new");
+    EXPECT_EQ(read_file(dir / "aside" / "0"), "old");
+    EXPECT_TRUE(fs::is_symlink(dir / "aside" / "1")) << "a link moves as the link";
+    EXPECT_TRUE(outside.unchanged());
+    auto gone = made->move_file("0", *data, "x");
+    ASSERT_FALSE(gone.ok());
+    EXPECT_EQ(gone.error(), "No such file or directory (os error 2)");
 }
 
 TEST(DirHandle, ListsKindsWithoutFollowingLinks) {

@@ -23,7 +23,7 @@ LINTIAN_OVERRIDES = "usr/share/lintian/overrides/orlix-launcher"
 EXPECTED_FILES = {LAUNCHER, DESKTOP_ENTRY, METAINFO, COPYRIGHT, CHANGELOG, MANUAL_PAGE, LINTIAN_OVERRIDES} | {
     f"usr/share/icons/hicolor/{n}x{n}/apps/orlix-launcher.png" for n in ICON_SIZES}
 # Libraries the launcher links that Debian must provide.
-REQUIRED_DEPENDS = ("libwebkit2gtk-4.1-0", "libsecret-1-0", "libcurl4", "libsodium23")
+REQUIRED_DEPENDS = ("libwebkit2gtk-4.1-0", "libsecret-1-0", "libcurl4", "libsodium23", "librsync2")
 
 
 def run(*argv):

@@ -6,6 +6,7 @@ usage: make_zip.py OUT.zip JSON
 JSON is a list of entries, each an object with
   name     the entry name as stored (a trailing "/" makes a directory entry)
   data     text content (UTF-8), or
+  file     a file whose bytes are the content, or
   size     a number of pseudo-random bytes (seeded by the name), for large entries
   words    a number of pseudo-random words (seeded by the name): compressible text
   method   "stored" (default) or "deflate"
@@ -27,6 +28,9 @@ WORDS = ["orlix", "map", "vertex", "door", "light", "spawn", "{", "}", "=", ";",
 
 
 def entry_bytes(entry):
+    if "file" in entry:
+        with open(entry["file"], "rb") as source:
+            return source.read()
     if "size" in entry:
         rng = random.Random(entry["name"])
         return rng.randbytes(entry["size"])

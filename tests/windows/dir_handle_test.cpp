@@ -124,6 +124,89 @@ TEST(WindowsDirHandle, AFileHeldOpenWithoutSharingFailsWithTheSystemText) {
     EXPECT_NE(written.error().find("(os error 32)"), std::string::npos) << written.error();
 }
 
+TEST(WindowsDirHandle, FilesOpenForPositionedReads) {
+    ScratchDir dir(L"dirhandle-read");
+    std::string bytes;
+    for (int i = 0; i < 300'000; ++i) bytes.push_back(static_cast<char>(i * 7));
+    write_bytes(dir.path() / L"data" / L"world.pak", bytes);
+    auto root = DirHandle::open(dir.path());
+    ASSERT_TRUE(root.ok());
+    auto data = root->make_directories(L"data");
+    ASSERT_TRUE(data.ok());
+    auto file = data->open_file(L"world.pak");
+    ASSERT_TRUE(file.ok()) << file.error();
+    EXPECT_EQ(file->size(), bytes.size());
+    // Out of order, as a delta copies: each read names its own offset.
+    for (std::uint64_t offset : {std::uint64_t{250'000}, std::uint64_t{0}, std::uint64_t{123'457}}) {
+        std::string got(4000, '\0');
+        ASSERT_TRUE(file->read_at(offset, {reinterpret_cast<std::uint8_t*>(got.data()), got.size()}).ok());
+        EXPECT_EQ(got, bytes.substr(offset, got.size())) << offset;
+    }
+    std::string past(10, '\0');
+    auto short_read = file->read_at(bytes.size() - 5, {reinterpret_cast<std::uint8_t*>(past.data()), past.size()});
+    ASSERT_FALSE(short_read.ok());
+    EXPECT_EQ(short_read.error(), input_file_short_text);
+
+    auto missing = data->open_file(L"missing.pak");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().find("(os error 2)"), std::string::npos) << missing.error();
+    auto directory = root->open_file(L"data");
+    EXPECT_FALSE(directory.ok());
+}
+
+TEST(WindowsDirHandle, FilesMoveBetweenDirectoriesAndBack) {
+    ScratchDir dir(L"dirhandle-move");
+    write_bytes(dir.path() / L"data" / L"world.pak", "old");
+    write_bytes(dir.path() / L".patch_tmp" / L"new" / L"0", "new");
+    auto root = DirHandle::open(dir.path());
+    ASSERT_TRUE(root.ok());
+    auto data = root->make_directories(L"data");
+    auto made = root->make_directories(L".patch_tmp/new");
+    auto aside = root->make_directories(L".patch_tmp/old");
+    ASSERT_TRUE(data.ok() && made.ok() && aside.ok());
+    ASSERT_TRUE(data->move_file(L"world.pak", *aside, L"0").ok());
+    ASSERT_TRUE(made->move_file(L"0", *data, L"world.pak").ok());
+    EXPECT_EQ(read_bytes(dir.path() / L"data" / L"world.pak"), "new");
+    EXPECT_EQ(read_bytes(dir.path() / L".patch_tmp" / L"old" / L"0"), "old");
+    // Back again, over the file in its place.
+    ASSERT_TRUE(aside->move_file(L"0", *data, L"world.pak").ok());
+    EXPECT_EQ(read_bytes(dir.path() / L"data" / L"world.pak"), "old");
+    auto gone = made->move_file(L"0", *data, L"x");
+    ASSERT_FALSE(gone.ok());
+    EXPECT_NE(gone.error().find("(os error 2)"), std::string::npos) << gone.error();
+}
+
+TEST(WindowsDirHandle, AFileHeldByAnotherProgramCannotBeReadOrMovedAside) {
+    ScratchDir dir(L"dirhandle-held-move");
+    write_bytes(dir.path() / L"world.pak", "held");
+    fs::create_directories(dir.path() / L"aside");
+    auto root = DirHandle::open(dir.path());
+    ASSERT_TRUE(root.ok());
+    auto aside = root->make_directories(L"aside");
+    ASSERT_TRUE(aside.ok());
+    {
+        // Shared for nothing: not even reading.
+        const HANDLE held = CreateFileW((dir.path() / L"world.pak").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        auto read = root->open_file(L"world.pak");
+        CloseHandle(held);
+        ASSERT_FALSE(read.ok());
+        EXPECT_NE(read.error().find("(os error 32)"), std::string::npos) << read.error();
+    }
+    {
+        // Shared for reading, as a running game holds its files: no rename.
+        const HANDLE held = CreateFileW((dir.path() / L"world.pak").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        auto moved = root->move_file(L"world.pak", *aside, L"0");
+        CloseHandle(held);
+        ASSERT_FALSE(moved.ok());
+        EXPECT_NE(moved.error().find("(os error 32)"), std::string::npos) << moved.error();
+    }
+    EXPECT_EQ(read_bytes(dir.path() / L"world.pak"), "held");
+}
+
 TEST(WindowsDirHandle, AHeldDirectoryCannotBeSwappedAway) {
     ScratchDir dir(L"dirhandle-pinned");
     fs::create_directories(dir.path() / L"data");

@@ -50,6 +50,9 @@ run_case() {
 mkdir "$work/missing" "$work/damaged"
 cp "$launcher" "$work/missing/Launcher.exe"
 cp "$launcher" "$work/damaged/Launcher.exe"
+# The libraries the launcher links as DLLs of their own stay beside it.
+cp "$(dirname "$launcher")/librsync.dll" "$work/missing/"
+cp "$(dirname "$launcher")/librsync.dll" "$work/damaged/"
 printf 'not a DLL\n' >"$work/damaged/WebView2Loader.dll"
 
 run_case missing 'error while running application: WebView2Loader\.dll could not be loaded: .+ \(os error 126\)'

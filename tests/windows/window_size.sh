@@ -56,6 +56,7 @@ restore() {
 }
 trap restore EXIT
 cp "$launcher" "$work/Launcher.exe"
+cp "$(dirname "$launcher")/librsync.dll" "$work/"
 cp "$standin" "$work/WebView2Loader.dll"
 cp "$probe" "$work/window_probe.exe"
 echo "await-file ORLIX_TEST_PROBE_DONE" >"$work/calls.jsonl"

@@ -25,6 +25,11 @@ inline constexpr const char* size = "size";
 inline constexpr const char* sha256 = "sha256";
 inline constexpr const char* growth = "growth";
 
+// A patch step's delta archive, where the store has one:
+// {"size":N,"sha256":"<hex>","room":R} (docs/delta-archives.md).
+inline constexpr const char* delta = "delta";
+inline constexpr const char* delta_room = "room";
+
 // A step's type: a full archive; any other value is a patch, which the tool
 // writes as "patch".
 inline constexpr const char* base_type = "base";

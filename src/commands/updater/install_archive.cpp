@@ -35,16 +35,16 @@ Status extract_on_blocking_pool(const InstallPaths& paths, const CommandContext&
     return finished.get();
 }
 
-Status remove_files_not_in_manifest(const InstallPaths& paths) {
-    const fs::path manifest = paths.install_dir / manifest_file_name;
+Status remove_files_not_in_manifest(const fs::path& install_dir, const fs::path& staging_dir) {
+    const fs::path manifest = install_dir / manifest_file_name;
     if (platform::path_kind(manifest, platform::FollowLinks::Yes) == platform::PathKind::Missing) return Ok{};
     auto text = platform::read_file_up_to(manifest, manifest_size_limit + 1);
     if (!text) return text.failure();
     if (text->size() > manifest_size_limit) return fail(manifest_too_large_text);
-    auto keep = keep_set_from_manifest(*text, paths.install_dir, platform::name_key);
+    auto keep = keep_set_from_manifest(*text, install_dir, platform::name_key);
     if (!keep) return keep.failure();
-    const CleanupScope scope{*keep, paths.staging_dir, paths.install_dir / version_file_name, manifest};
-    return remove_unlisted_files(paths.install_dir, scope);
+    const CleanupScope scope{*keep, staging_dir, install_dir / version_file_name, manifest};
+    return remove_unlisted_files(install_dir, scope);
 }
 
 // version.txt is made through the directory's handle: a link in its place is
@@ -75,10 +75,14 @@ void delete_staged_archive(const InstallPaths& paths) {
 
 Status install_archive(const InstallPaths& paths, std::string_view version, const CommandContext& context) {
     if (auto extracted = extract_on_blocking_pool(paths, context); !extracted) return extracted;
-    if (auto cleaned = remove_files_not_in_manifest(paths); !cleaned) return cleaned;
-    if (auto recorded = record_version(paths.install_dir, version); !recorded) return recorded;
+    if (auto completed = complete_install(paths.install_dir, paths.staging_dir, version); !completed) return completed;
     delete_staged_archive(paths);
     return Ok{};
+}
+
+Status complete_install(const fs::path& install_dir, const fs::path& staging_dir, std::string_view version) {
+    if (auto cleaned = remove_files_not_in_manifest(install_dir, staging_dir); !cleaned) return cleaned;
+    return record_version(install_dir, version);
 }
 
 }  // namespace orlix::updater

@@ -30,4 +30,10 @@ struct InstallPaths {
 // version.txt.
 Status install_archive(const InstallPaths& paths, std::string_view version, const CommandContext& context);
 
+// What follows the files of a version once they are in place, whichever
+// archive brought them: the clean-up against manifest.txt, then version.txt.
+// Fails with the manifest's, the clean-up's or the system's text.
+Status complete_install(const std::filesystem::path& install_dir, const std::filesystem::path& staging_dir,
+                        std::string_view version);
+
 }  // namespace orlix::updater

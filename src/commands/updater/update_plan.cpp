@@ -18,6 +18,12 @@ std::string archive_url(std::string_view content_url, std::string_view version, 
     return url;
 }
 
+std::string delta_archive_url(std::string_view content_url, std::string_view version) {
+    std::string url(content_url);
+    url.append("/windows/").append(version).append(".delta.zip");
+    return url;
+}
+
 std::vector<PlanItem> plan_update(std::string_view installed_version, const VersionHistory& history,
                                   std::string_view content_url) {
     const bool needs_base = installed_version.empty() || version_sorts_before(installed_version, history.current_base);
@@ -28,7 +34,11 @@ std::vector<PlanItem> plan_update(std::string_view installed_version, const Vers
     std::vector<PlanItem> plan;
     for (const VersionEntry* step : find_update_chain(installed_version, history)) {
         const ArchiveKind kind = step->type == catalogue::base_type ? ArchiveKind::Base : ArchiveKind::Patch;
-        plan.push_back({archive_url(content_url, step->version, kind), step->version, facts_of(step)});
+        PlanItem item{archive_url(content_url, step->version, kind), step->version, facts_of(step)};
+        if (kind == ArchiveKind::Patch && step->delta) {
+            item.delta = DeltaOffer{delta_archive_url(content_url, step->version), step->previous_version, *step->delta};
+        }
+        plan.push_back(std::move(item));
     }
     return plan;
 }

@@ -20,21 +20,33 @@ struct ArchiveFacts {
     std::optional<std::uint64_t> growth{};  // bytes the step adds before its clean-up
 };
 
+// A patch step's delta archive, which the run tries before the patch archive.
+struct DeltaOffer {
+    std::string url;   // "<content store>/windows/<version>.delta.zip"
+    std::string from;  // the version the step starts from
+    DeltaMembers members;
+};
+
 struct PlanItem {
     std::string url;
     std::string version;  // what the directory holds once this archive is installed
     ArchiveFacts facts{};
+    std::optional<DeltaOffer> delta{};
 };
 
 // "<content store>/windows/<version>.<base|patch>.zip"; the version is used as
 // the catalogue spells it, without escaping.
 std::string archive_url(std::string_view content_url, std::string_view version, ArchiveKind kind);
 
+// "<content store>/windows/<version>.delta.zip".
+std::string delta_archive_url(std::string_view content_url, std::string_view version);
+
 // The base archive of currentBase when nothing is installed or the installed
 // version sorts before it; otherwise one item per step of the update chain
 // (kind "base" only for a type of exactly "base"), possibly none. An item's
 // facts are its step's; the base archive's those of the first "base" entry
-// of currentBase.
+// of currentBase. A patch step of the chain that announces a delta archive
+// offers it too.
 std::vector<PlanItem> plan_update(std::string_view installed_version, const VersionHistory& history,
                                   std::string_view content_url);
 

@@ -2,6 +2,7 @@
 
 #include "commands/updater/archive_download.hpp"
 #include "commands/updater/catalogue_fetch.hpp"
+#include "commands/updater/delta_road.hpp"
 #include "commands/updater/install_archive.hpp"
 #include "commands/updater/install_guard.hpp"
 #include "commands/updater/installed_version.hpp"
@@ -41,8 +42,15 @@ Result<platform::DirLock> lock_staging_directory(const platform::DirHandle& stag
     return std::move(**lock);
 }
 
+// A step's delta archive first, where it offers one; its patch archive when
+// there is none or the delta road gave up with nothing moved in.
 Status install_plan_item(const PlanItem& item, const platform::DirHandle& root, const CommandContext& context) {
     if (!version_can_name_file(item.version)) return fail(unnameable_version_text(item.version));
+    if (item.delta) {
+        const DeltaInstall by_delta = install_by_delta(item, root, context);
+        if (by_delta.end == DeltaInstall::End::Installed) return Ok{};
+        if (by_delta.end == DeltaInstall::End::Failed) return fail(by_delta.text);
+    }
     const fs::path staging_dir = root.path() / staging_directory_name;
     const std::string file_name = staged_file_name(item.version);
     if (auto downloaded = download_archive(item, {root, staging_directory_name, file_name}, context); !downloaded) {

@@ -52,12 +52,31 @@ bool read_moment(const Json& object, const char* key, std::optional<std::chrono:
     return out.has_value();
 }
 
+// The delta archive is an offer the launcher may pass up: one it cannot read
+// leaves the step to its patch archive rather than failing the catalogue.
+std::optional<DeltaMembers> read_delta(const Json& entry) {
+    const auto it = entry.find(catalogue::delta);
+    if (it == entry.end() || !it->is_object()) return std::nullopt;
+    const auto size = it->find(catalogue::size);
+    const auto sha256 = it->find(catalogue::sha256);
+    const auto room = it->find(catalogue::delta_room);
+    if (size == it->end() || !size->is_number_unsigned() || room == it->end() || !room->is_number_unsigned() ||
+        sha256 == it->end() || !sha256->is_string() || !is_lower_hex_digest(sha256->get<std::string>())) {
+        return std::nullopt;
+    }
+    return DeltaMembers{size->get<std::uint64_t>(), sha256->get<std::string>(), room->get<std::uint64_t>()};
+}
+
 bool read_entry(const Json& value, VersionEntry& entry) {
-    return value.is_object() && read_string(value, catalogue::version, entry.version, true) &&
-           read_string(value, catalogue::type, entry.type, true) &&
-           read_string(value, catalogue::previous_version, entry.previous_version, false) &&
-           read_count(value, catalogue::size, entry.size, 0) && read_digest(value, catalogue::sha256, entry.sha256) &&
-           read_count(value, catalogue::growth, entry.growth, 0);
+    if (!value.is_object() || !read_string(value, catalogue::version, entry.version, true) ||
+        !read_string(value, catalogue::type, entry.type, true) ||
+        !read_string(value, catalogue::previous_version, entry.previous_version, false) ||
+        !read_count(value, catalogue::size, entry.size, 0) || !read_digest(value, catalogue::sha256, entry.sha256) ||
+        !read_count(value, catalogue::growth, entry.growth, 0)) {
+        return false;
+    }
+    entry.delta = read_delta(value);
+    return true;
 }
 
 }  // namespace
@@ -69,7 +88,7 @@ Result<VersionHistory> parse_version_history(std::string_view body) {
     auto parsed = parse_json(body, {catalogue::latest_version, catalogue::current_base, catalogue::versions,
                                     catalogue::version, catalogue::type, catalogue::previous_version,
                                     catalogue::revision, catalogue::expires, catalogue::size, catalogue::sha256,
-                                    catalogue::growth});
+                                    catalogue::growth, catalogue::delta, catalogue::delta_room});
     if (!parsed || !parsed->is_object()) return decode_failure;
     const Json& document = *parsed;
 

@@ -13,6 +13,14 @@
 
 namespace orlix::updater {
 
+// A patch step's delta archive as the catalogue announces it.
+struct DeltaMembers {
+    std::uint64_t size = 0;
+    std::string sha256;      // lower-case hex
+    std::uint64_t room = 0;  // what the delta road needs on disk
+    bool operator==(const DeltaMembers&) const = default;
+};
+
 struct VersionEntry {
     std::string version;
     std::string type;  // "base": a full archive; anything else: a patch
@@ -23,6 +31,9 @@ struct VersionEntry {
     std::optional<std::uint64_t> size{};
     std::optional<std::string> sha256{};
     std::optional<std::uint64_t> growth{};
+    // None when the step announces no delta archive, or one this launcher
+    // cannot read: the patch archive serves as it always did.
+    std::optional<DeltaMembers> delta{};
 };
 
 struct VersionHistory {
@@ -36,10 +47,7 @@ struct VersionHistory {
 };
 
 // Parses the catalogue strictly: required members with their exact JSON types,
-// unknown members ignored. The optional members must have their types too:
-// `revision` an integer of at least 1, `expires` an RFC 3339 date-time, a
-// step's `size` and `growth` integers of at least 0 and its `sha256` 64
-// lower-case hex digits. Fails with "error decoding response body".
+
 Result<VersionHistory> parse_version_history(std::string_view body);
 
 // The archive a step produces when a fresh installation starts from `version`:

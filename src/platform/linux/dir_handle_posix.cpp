@@ -125,6 +125,31 @@ Result<OutputFile> DirHandle::create_file(const fs::path& name) const {
     return fail(link_in_the_way_text(m_relative / name));
 }
 
+Result<InputFile> DirHandle::open_file(const fs::path& name) const {
+    // O_NONBLOCK: a FIFO in the file's place must not hold the open; it has
+    // no effect on reads of a regular file.
+    const int fd = open_below(as_fd(m_handle), name.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0 && errno == ELOOP) return fail(link_in_the_way_text(m_relative / name));
+    if (fd < 0) return errno_failure(errno);
+    struct stat info {};
+    int error = 0;
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    }
+    if (error != 0) {
+        ::close(fd);
+        return errno_failure(error);
+    }
+    return InputFile::adopt(fd);
+}
+
+Status DirHandle::move_file(const fs::path& name, const DirHandle& to, const fs::path& to_name) const {
+    if (::renameat(as_fd(m_handle), name.c_str(), as_fd(to.m_handle), to_name.c_str()) != 0) return errno_failure(errno);
+    return Ok{};
+}
+
 Result<std::vector<DirEntry>> DirHandle::list() const {
     // A descriptor of its own: readdir moves the position of the one it reads.
     const int fd = open_below(as_fd(m_handle), ".", O_RDONLY | O_DIRECTORY);

@@ -194,6 +194,29 @@ Result<OutputFile> DirHandle::create_file(const fs::path& name) const {
     return fail(link_in_the_way_text(m_relative / name));
 }
 
+Result<InputFile> DirHandle::open_file(const fs::path& name) const {
+    const fs::path target = m_resolved / name;
+    // Others may read it meanwhile, never change it: the result of a delta
+    // is checked against what it was made from.
+    windows::note_system_call(L"CreateFileW", {target.native()});
+    OwnedHandle file(::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) return last_error();
+    const auto attributes = attributes_of(file.get());
+    if (!attributes) return last_error();
+    if (is_reparse_point(*attributes) || path_is_reparse_point(target)) return fail(link_in_the_way_text(m_relative / name));
+    if (is_directory(*attributes)) return code_failure(ERROR_ACCESS_DENIED);
+    return InputFile::adopt(as_value(file.release()));
+}
+
+Status DirHandle::move_file(const fs::path& name, const DirHandle& to, const fs::path& to_name) const {
+    const fs::path source = m_resolved / name;
+    const fs::path target = to.m_resolved / to_name;
+    windows::note_system_call(L"MoveFileExW", {source.native(), target.native()});
+    if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return last_error();
+    return Ok{};
+}
+
 Result<std::vector<DirEntry>> DirHandle::list() const {
     WIN32_FIND_DATAW found{};
     const fs::path pattern = m_resolved / L"*";

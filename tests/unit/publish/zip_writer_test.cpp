@@ -141,6 +141,21 @@ TEST(ZipWriter, BytesAreFixed) {
     EXPECT_EQ(sha256_hex(read_file(dir / "out.zip")), "78d2b91fe45f536902c05043664bc47f2932c34bb5e48ac856d3d17a1b2d9701");
 }
 
+TEST(ZipWriter, TheFirstEntryNamedGoesBeforeTheSortedOthers) {
+    TempDir out;
+    WriteOptions options;
+    options.first_entry = "index.json";
+    auto written = write_archive(out / "a.zip",
+                                 {{"w/1", std::string("w")}, {"index.json", std::string("{}")}, {"d/0", std::string("d")},
+                                  {"manifest.txt", std::string("m")}},
+                                 options);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(read_back(out / "a.zip").order, (std::vector<std::string>{"index.json", "d/0", "manifest.txt", "w/1"}));
+    options.first_entry = "not there";
+    ASSERT_TRUE(write_archive(out / "b.zip", {{"w/1", std::string("w")}, {"d/0", std::string("d")}}, options));
+    EXPECT_EQ(read_back(out / "b.zip").order, (std::vector<std::string>{"d/0", "w/1"}));
+}
+
 TEST(ZipWriter, ZeroEntries) {
     TempDir out;
     auto written = write_archive(out / "empty.zip", {}, {});

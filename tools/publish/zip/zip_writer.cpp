@@ -189,8 +189,12 @@ Status ArchiveWriter::write_central_directory() {
 
 Result<std::vector<ArchivedEntry>> write_archive(ByteSink& out, std::vector<EntrySource> sources,
                                                  const WriteOptions& options) {
-    std::sort(sources.begin(), sources.end(),
-              [](const EntrySource& a, const EntrySource& b) { return a.name < b.name; });
+    std::sort(sources.begin(), sources.end(), [&first = options.first_entry](const EntrySource& a, const EntrySource& b) {
+        const bool a_first = !first.empty() && a.name == first;
+        const bool b_first = !first.empty() && b.name == first;
+        if (a_first != b_first) return a_first;
+        return a.name < b.name;
+    });
     if (auto checked = check_names(sources); !checked) return checked.failure();
 
     std::vector<std::uint64_t> sizes;

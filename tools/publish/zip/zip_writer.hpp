@@ -2,7 +2,8 @@
 // Our ZIP writer: the same sources give the same archive bytes on every host and
 // with any number of threads, so a published archive can be rebuilt and compared.
 //
-// The bytes: entries sorted by name bytes; every local and central header with
+// The bytes: entries sorted by name bytes (but for the one that
+// WriteOptions::first_entry names, which comes first); every local and central header with
 // the time 1980-01-01 00:00, "version made by" 4.5 on MS-DOS, "version needed"
 // 2.0 (4.5 for an entry with a ZIP64 field), the UTF-8 name flag (bit 11) and
 // no other flag, external attributes 0 for a file and 0x10 (MS-DOS directory)
@@ -67,6 +68,9 @@ struct WriteOptions {
     // streamed. Never changes the bytes.
     unsigned blocks_in_flight = 0;
     Zip64Limits zip64{};
+    // The name of an entry that goes before all others (a delta archive's
+    // index, which its reader takes first); empty: none.
+    std::string first_entry;
 };
 
 // Writes the archive to `out` and returns each entry's size, CRC-32 and

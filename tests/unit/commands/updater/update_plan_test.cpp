@@ -103,3 +103,32 @@ TEST(UpdatePlan, VersionsThatCannotNameAStagedFile) {
 
 }  // namespace
 }  // namespace orlix::updater
+
+namespace orlix::updater {
+namespace {
+
+TEST(UpdatePlan, PatchStepsOfferTheirDeltaArchives) {
+    const DeltaMembers members{1234, std::string(64, 'a'), 99999};
+    auto step = [&members](std::string version, std::string type, std::string previous, bool offers) {
+        VersionEntry entry{std::move(version), std::move(type), std::move(previous)};
+        if (offers) entry.delta = members;
+        return entry;
+    };
+    VersionHistory history = catalogue("1.3.0", "1.0.0",
+                                       {step("1.0.0", "base", "", true), step("1.1.0", "patch", "1.0.0", true),
+                                        step("1.2.0", "patch", "1.1.0", false), step("1.3.0", "base", "1.2.0", true)});
+    const auto chain = plan_update("1.0.0", history, store);
+    ASSERT_EQ(chain.size(), 3u);
+    ASSERT_TRUE(chain[0].delta.has_value());
+    EXPECT_EQ(chain[0].delta->url, "https://store.test/windows/1.1.0.delta.zip");
+    EXPECT_EQ(chain[0].delta->from, "1.0.0");
+    EXPECT_EQ(chain[0].delta->members, members);
+    EXPECT_FALSE(chain[1].delta.has_value()) << "a step that announces none";
+    EXPECT_FALSE(chain[2].delta.has_value()) << "a base step is a whole archive";
+    const auto fresh = plan_update("", history, store);
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_FALSE(fresh[0].delta.has_value()) << "a fresh installation has no basis";
+}
+
+}  // namespace
+}  // namespace orlix::updater

@@ -215,3 +215,41 @@ TEST(VersionCheckJson, MembersInBoundaryOrder) {
 
 }  // namespace
 }  // namespace orlix::updater
+
+namespace orlix::updater {
+namespace {
+
+// A delta member the launcher cannot read leaves the step to its patch
+// archive; it never fails the catalogue.
+TEST(CatalogueDelta, ReadWhenWholeAndPassedOverOtherwise) {
+    const std::string digest(64, 'e');
+    struct Case {
+        const char* label;
+        std::string delta;  // the member's JSON, "" for none
+        std::optional<DeltaMembers> read;
+    };
+    const std::vector<Case> cases = {
+        {"none", "", std::nullopt},
+        {"whole", R"({"size":10,"sha256":")" + digest + R"(","room":500})", DeltaMembers{10, digest, 500}},
+        {"with a member of a later format", R"({"size":10,"sha256":")" + digest + R"(","room":500,"codec":"x"})",
+         DeltaMembers{10, digest, 500}},
+        {"no room", R"({"size":10,"sha256":")" + digest + R"("})", std::nullopt},
+        {"negative size", R"({"size":-1,"sha256":")" + digest + R"(","room":500})", std::nullopt},
+        {"upper-case digest", R"({"size":10,"sha256":")" + std::string(64, 'E') + R"(","room":500})", std::nullopt},
+        {"short digest", R"({"size":10,"sha256":"abc","room":500})", std::nullopt},
+        {"not an object", R"("1.1.0.delta.zip")", std::nullopt},
+        {"null", "null", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string body = R"({"latestVersion":"1.1.0","currentBase":"1.0.0","versions":[)"
+                           R"({"version":"1.0.0","type":"base"},{"version":"1.1.0","type":"patch","previousVersion":"1.0.0")";
+        if (!c.delta.empty()) body += R"(,"delta":)" + c.delta;
+        body += "}]}";
+        auto parsed = parse_version_history(body);
+        ASSERT_TRUE(parsed.ok()) << c.label << ": " << parsed.error();
+        EXPECT_EQ(parsed->versions[1].delta, c.read) << c.label;
+    }
+}
+
+}  // namespace
+}  // namespace orlix::updater
