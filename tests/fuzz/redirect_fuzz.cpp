@@ -1,15 +1,16 @@
-// libFuzzer target: a redirect as the HTTP client meets it: the URL just
-// requested and the reply's Location, resolved against it the way the client
-// resolves it, then judged by the redirect rule. The first byte picks the
-// method, the schemes allowed and whether the request carries a secret; the
-// next two the status; then, NUL-separated, the URL and the Location.
-// Properties: a redirect that is followed goes to an http or https URL the
-// client allows, never from https to http, and with a secret only within the
-// origin; a stricter request follows no more than a looser one; 307 and 308
-// keep the method, and the others turn a POST into a GET and nothing into
-// anything but itself or a GET.
-#include <curl/curl.h>
-
+// libFuzzer target: a redirect as the HTTP client meets it. The first byte
+// picks the method, the schemes allowed and whether the request carries a
+// secret; then, NUL-separated, the URL just requested and the reply's header
+// lines, read as the client reads libcurl's, with the Location resolved the
+// way the client resolves it, then judged by the redirect rule. Properties:
+// - the head holds every header line, names in lower case, and states a
+//   length only as agreeing Content-Length digits without Transfer-Encoding;
+// - a redirect that is followed goes to an http or https URL the client
+//   allows, never from https to http, and with a secret only within the
+//   origin; a stricter request follows no more than a looser one;
+// - 307 and 308 keep the method, the others turn a POST into a GET and
+//   nothing into anything but itself or a GET.
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 
 #include "fuzz_support.hpp"
 #include "net/redirect_policy.hpp"
+#include "net/response_head.hpp"
 
 using namespace orlix;
 using namespace orlix::net;
@@ -25,38 +27,70 @@ using orlix::fuzz::require;
 
 namespace {
 
-std::optional<std::string> resolved(const std::string& from, const std::string& location) {
-    CURLU* url = curl_url();
-    if (!url) return std::nullopt;
-    std::optional<std::string> result;
-    if (curl_url_set(url, CURLUPART_URL, from.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_URLENCODE) == CURLUE_OK) {
-        char* text = nullptr;
-        if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
-            result = text;
-            curl_free(text);
-        }
-    }
-    curl_url_cleanup(url);
-    return result;
-}
-
 std::string ascii_lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
+bool is_lower(std::string_view text) {
+    return std::none_of(text.begin(), text.end(), [](unsigned char c) { return std::isupper(c); });
+}
+
+// The lines as libcurl hands them over, each with its line end.
+ResponseHead read_head(std::string_view block) {
+    ResponseHead head;
+    std::size_t headers_since_status = 0;
+    while (!block.empty()) {
+        const std::size_t end = std::min(block.find('\n'), block.size() - 1);
+        const std::string_view line = block.substr(0, end + 1);
+        block.remove_prefix(end + 1);
+        switch (read_header_line(line, head)) {
+            case HeaderLine::Status: headers_since_status = 0; break;
+            case HeaderLine::Header: ++headers_since_status; break;
+            case HeaderLine::End:
+            case HeaderLine::Other: break;
+        }
+        require(head.headers.size() == headers_since_status, "the head holds each header line since the status line");
+    }
+    return head;
+}
+
+bool is_trimmed(std::string_view value) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    return value.empty() || (!blank(value.front()) && !blank(value.back()));
+}
+
+void check_head(const ResponseHead& head) {
+    for (const auto& [name, value] : head.headers) {
+        require(is_lower(name), "header names in lower case");
+        require(is_trimmed(value), "header values without the white space around them");
+    }
+    const auto length = exact_content_length(head);
+    if (!length) return;
+    bool stated = false;
+    for (const auto& [name, value] : head.headers) {
+        require(name != "transfer-encoding", "no length with a Transfer-Encoding");
+        if (name != "content-length") continue;
+        stated = true;
+        require(!value.empty() && value.size() <= 19 && std::all_of(value.begin(), value.end(), ::isdigit),
+                "a length is at most 19 digits");
+        require(std::stoull(value) == *length, "every Content-Length agrees");
+    }
+    require(stated, "a length is stated");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 3) return 0;
+    if (size < 1) return 0;
     const auto method = static_cast<Method>(data[0] % 5);
     const Schemes schemes = data[0] & 0x10 ? Schemes::HttpsOnly : Schemes::HttpAndHttps;
     const CarriesSecret secret = data[0] & 0x20 ? CarriesSecret::Yes : CarriesSecret::No;
-    const long status = 100 + (data[1] << 8 | data[2]) % 500;
-    const auto parts = fuzz::split_input(data + 3, size - 3, 2);
+    const auto parts = fuzz::split_input(data + 1, size - 1, 2);
     const std::string from(parts[0]);
-    const std::string location(parts[1]);
+    const ResponseHead head = read_head(parts[1]);
+    check_head(head);
+    const long status = head.status;
 
     const Method next = method_after_redirect(status, method);
     if (status == 307 || status == 308) require(next == method, "307 and 308 keep the method");
@@ -67,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto source = origin_of(from);
     if (source) require(origin_of(ascii_lower(from)) == source, "an origin ignores letter case");
 
-    const auto to = resolved(from, location);
+    const auto to = resolved_location(from, head);
+    require(!to || has_header(head, "location"), "only a Location leads anywhere");
     if (!to) return 0;
     const bool follows = may_follow_redirect(from, *to, schemes, secret);
     if (follows) {
