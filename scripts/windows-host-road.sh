@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Launcher.exe under Wine with the stand-in WebView2 runtime
 # (tests/windows/webview2_standin/): the launcher of the windows preset, in a
-# directory of its own beside the stand-in's WebView2Loader.dll, plays two
+# directory of its own beside the stand-in's WebView2Loader.dll, plays three
 # roads, and the stand-in's record of each must match its expected file
 # (tests/windows/webview2_standin/check_record.py). Exit 0 when green.
 #   1. road-calls.jsonl: the page and its two assets through the host's

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "fuzz_support.hpp"
-#include "tools/publish/file_list.hpp"
+#include "tools/publish/rules/file_list.hpp"
 
 using namespace orlix;
 using namespace orlix::publish;

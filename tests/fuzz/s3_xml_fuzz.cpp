@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "tools/publish/s3_client.hpp"
+#include "tools/publish/stores/s3_client.hpp"
 
 using namespace orlix;
 using namespace orlix::publish;

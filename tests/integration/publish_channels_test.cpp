@@ -11,10 +11,14 @@
 #include "platform/platform.hpp"
 #include "support/publish_fixture.hpp"
 #include "support/temp_dir.hpp"
-#include "tools/publish/channel_store.hpp"
-#include "tools/publish/publish_run.hpp"
-#include "tools/publish/store.hpp"
-#include "tools/publish/store_commands.hpp"
+#include "tools/publish/commands/promote.hpp"
+#include "tools/publish/commands/prune.hpp"
+#include "tools/publish/commands/push.hpp"
+#include "tools/publish/commands/revert.hpp"
+#include "tools/publish/commands/status.hpp"
+#include "tools/publish/commands/withdraw.hpp"
+#include "tools/publish/stores/channel_store.hpp"
+#include "tools/publish/stores/store.hpp"
 
 namespace orlix::publish {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "net/client_options.hpp"
 #include "support/https_test_server.hpp"
-#include "tools/publish/s3_store.hpp"
+#include "tools/publish/stores/s3_store.hpp"
 
 namespace orlix::publish {
 namespace {

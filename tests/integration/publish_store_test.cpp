@@ -8,10 +8,11 @@
 #include "platform/platform.hpp"
 #include "support/publish_fixture.hpp"
 #include "support/temp_dir.hpp"
-#include "tools/publish/publish_run.hpp"
-#include "tools/publish/store.hpp"
-#include "tools/publish/upload.hpp"
-#include "tools/publish/verify.hpp"
+#include "tools/publish/commands/plan.hpp"
+#include "tools/publish/commands/push.hpp"
+#include "tools/publish/commands/upload.hpp"
+#include "tools/publish/commands/verify.hpp"
+#include "tools/publish/stores/store.hpp"
 
 namespace orlix::publish {
 namespace {

@@ -15,9 +15,9 @@
 
 #include "base/sha256.hpp"
 #include "support/temp_dir.hpp"
-#include "unit/zip_test_kit.hpp"
-#include "unit/zip_writer_kit.hpp"
-#include "zip/zip_writer.hpp"
+#include "tools/publish/zip/archive_files.hpp"
+#include "unit/zip/zip_test_kit.hpp"
+#include "unit/publish/zip_writer_kit.hpp"
 
 namespace orlix::zip {
 namespace {

@@ -15,8 +15,8 @@
 #include "platform/platform.hpp"
 #include "support/recording_event_sink.hpp"
 #include "support/temp_dir.hpp"
-#include "tools/publish/report.hpp"
-#include "tools/publish/store.hpp"
+#include "tools/publish/commands/report.hpp"
+#include "tools/publish/stores/store.hpp"
 
 namespace orlix::test {
 

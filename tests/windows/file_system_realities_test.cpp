@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "../unit/zip_test_kit.hpp"
+#include "../unit/zip/zip_test_kit.hpp"
 #include "commands/updater/archive_extraction.hpp"
 #include "commands/updater/installed_version.hpp"
 #include "commands/updater/keep_set.hpp"

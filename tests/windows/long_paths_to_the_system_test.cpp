@@ -10,7 +10,7 @@
 #include <iostream>
 #include <thread>
 
-#include "../unit/zip_test_kit.hpp"
+#include "../unit/zip/zip_test_kit.hpp"
 #include "commands/updater/archive_extraction.hpp"
 #include "platform/directories.hpp"
 #include "platform/files.hpp"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/json.hpp"
-#include "tools/publish/channel_store.hpp"
-#include "tools/publish/report.hpp"
-#include "tools/publish/store.hpp"
-#include "tools/publish/store_commands.hpp"
+#include "tools/publish/commands/promote.hpp"
+#include "tools/publish/commands/report.hpp"
+#include "tools/publish/stores/channel_store.hpp"
+#include "tools/publish/stores/store.hpp"
 #include "windows_test_support.hpp"
 
 namespace orlix::publish {

@@ -1,6 +1,8 @@
-// orlix-publish: the studio's content tool. See the README, "Publishing the game".
+// orlix-publish: the studio's content tool. See tools/publish/README.md.
 // Exit status: 0 done, 1 failure, 2 usage error, 3 refused.
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -10,18 +12,23 @@
 #include "app/load_settings.hpp"
 #include "base/task_pool.hpp"
 #include "base/utf8_path.hpp"
-#include "platform/exclusive_file.hpp"
 #include "platform/own_process.hpp"
 #include "platform/platform.hpp"
+#include "tools/publish/commands/plan.hpp"
+#include "tools/publish/commands/promote.hpp"
+#include "tools/publish/commands/prune.hpp"
+#include "tools/publish/commands/push.hpp"
+#include "tools/publish/commands/report.hpp"
+#include "tools/publish/commands/revert.hpp"
+#include "tools/publish/commands/status.hpp"
+#include "tools/publish/commands/upload.hpp"
+#include "tools/publish/commands/verify.hpp"
+#include "tools/publish/commands/withdraw.hpp"
 #include "tools/publish/options.hpp"
-#include "tools/publish/publish_run.hpp"
-#include "tools/publish/report.hpp"
-#include "tools/publish/s3_config.hpp"
-#include "tools/publish/s3_store.hpp"
-#include "tools/publish/store.hpp"
-#include "tools/publish/store_commands.hpp"
-#include "tools/publish/upload.hpp"
-#include "tools/publish/verify.hpp"
+#include "tools/publish/stores/channel_store.hpp"
+#include "tools/publish/stores/s3_config.hpp"
+#include "tools/publish/stores/s3_store.hpp"
+#include "tools/publish/stores/store.hpp"
 
 namespace {
 
@@ -33,62 +40,153 @@ int usage(const std::string& why) {
     return static_cast<int>(Exit::Usage);
 }
 
+// What every command is run with.
+struct Invocation {
+    const Options& options;
+    const Settings& settings;
+    Reporter& reporter;
+};
+
 // A directory, or an S3 bucket whose keys come from the environment.
-Result<std::unique_ptr<WritableStore>> open_store(const std::string& location, const Settings& settings, Reporter& reporter) {
+Result<std::unique_ptr<WritableStore>> open_store(const Invocation& run) {
+    const std::string& location = run.options.store;
     if (!is_s3_location(location)) return std::unique_ptr<WritableStore>(std::make_unique<DirectoryStore>(utf8_path(location)));
-    auto store = open_s3_store(location, [](const char* name) { return platform::environment_variable(name); }, settings,
-                               [&reporter](const Json& line, const std::string& text) { reporter.step(line, text); });
+    auto store = open_s3_store(location, [](const char* name) { return platform::environment_variable(name); }, run.settings,
+                               [&run](const Json& line, const std::string& text) { run.reporter.step(line, text); });
     if (!store) return store.failure();
     return std::unique_ptr<WritableStore>(std::move(*store));
 }
 
-// The launcher's own update code runs the proof: it needs the settings, a
-// runtime with its blocking pool and the platform, as in the launcher.
-int with_launcher_code(const Settings& settings, Reporter& reporter,
-                       const std::function<Exit(const CommandContext&)>& run) {
-    const platform::SystemPlatform system;
-    ProofEvents events(reporter);
-    Runtime runtime;
-    const CommandContext context{settings, events, runtime, system.get()};
-    return static_cast<int>(run(context));
+// The commands that only read also take an https:// address.
+Result<std::unique_ptr<StoreReader>> open_reader(const Invocation& run) {
+    if (is_https_location(run.options.store)) return make_https_store(run.options.store, run.settings);
+    auto store = open_store(run);
+    if (!store) return store.failure();
+    return std::unique_ptr<StoreReader>(std::move(*store));
 }
 
-// Commands beyond verify, plan and push; a channel is a view of the store.
-int run_on_store(const Options& options, const Settings& settings, const WritableStore& root, Reporter& reporter) {
-    const ChannelStore channel(root, options.channel);
-    const WritableStore& store = options.channel.empty() ? static_cast<const WritableStore&>(root) : channel;
-    switch (options.command) {
-    case Command::Promote:
-        return with_launcher_code(settings, reporter, [&](const CommandContext& context) { return run_promote(channel, reporter, context); });
-    case Command::Revert:
-        return with_launcher_code(settings, reporter, [&](const CommandContext& context) {
-            return run_revert({options.revert_to, options.revert_as, 0}, store, reporter, context);
-        });
-    case Command::Withdraw:
-        return static_cast<int>(run_withdraw(options.version, store, reporter));
-    case Command::Upload:
-        return static_cast<int>(run_upload({options.files, options.last, options.prefix}, root, reporter));
-    case Command::Prune:
-        return static_cast<int>(run_prune({options.older_than_days, options.dry_run, std::chrono::system_clock::now()}, root, reporter));
-    default:
-        break;
-    }
-    const PublishRequest request{options.version, options.build, options.base ? BaseRequest::Yes : BaseRequest::No, 0};
-    if (options.command == Command::Plan) {
+// The launcher's own update code runs the proof: it needs the settings, a
+// runtime with its blocking pool and the platform, as in the launcher.
+Exit with_launcher_code(const Invocation& run, const std::function<Exit(const CommandContext&)>& body) {
+    const platform::SystemPlatform system;
+    ProofEvents events(run.reporter);
+    Runtime runtime;
+    const CommandContext context{run.settings, events, runtime, system.get()};
+    return body(context);
+}
+
+// Opens the store (a failure ends the command), then runs `body` on it.
+template <typename Body>
+Exit on_store(const Invocation& run, Body body) {
+    auto root = open_store(run);
+    if (!root) return failed(run.reporter, root.error());
+    return body(**root);
+}
+
+template <typename Body>
+Exit on_reader(const Invocation& run, Body body) {
+    auto root = open_reader(run);
+    if (!root) return failed(run.reporter, root.error());
+    return body(**root);
+}
+
+// The store a command works on: the root, or the view of its channel.
+const WritableStore& chosen(const Invocation& run, const WritableStore& root, const ChannelStore& channel) {
+    return run.options.channel.empty() ? root : static_cast<const WritableStore&>(channel);
+}
+
+PublishRequest publish_request(const Options& options) {
+    return {options.version, options.build, options.base ? BaseRequest::Yes : BaseRequest::No, 0};
+}
+
+Exit plan(const Invocation& run) {
+    return on_store(run, [&](const WritableStore& root) {
+        const ChannelStore channel(root, run.options.channel);
         // A channel without a catalogue yet starts from the live one.
         auto own = channel.read_small(catalogue_name);
-        const bool from_live = !options.channel.empty() && own && !*own;
-        if (from_live) reporter.step({{"step", "note"}, {"text", "The channel starts from the live catalogue."}},
-                                     "Note: the channel has no catalogue yet; it starts from the live one.");
-        return static_cast<int>(run_plan(request, from_live ? static_cast<const WritableStore&>(root) : store, reporter));
-    }
-    if (!options.channel.empty()) {
-        if (auto seeded = seed_channel(channel, reporter); !seeded) {
-            return static_cast<int>(finish(reporter, Exit::Failure, "failed", seeded.error()));
-        }
-    }
-    return with_launcher_code(settings, reporter, [&](const CommandContext& context) { return run_push(request, store, reporter, context); });
+        const bool from_live = !run.options.channel.empty() && own && !*own;
+        if (from_live) run.reporter.step({{"step", "note"}, {"text", "The channel starts from the live catalogue."}},
+                                         "Note: the channel has no catalogue yet; it starts from the live one.");
+        return run_plan(publish_request(run.options), from_live ? root : chosen(run, root, channel), run.reporter);
+    });
 }
+
+Exit push(const Invocation& run) {
+    return on_store(run, [&](const WritableStore& root) {
+        const ChannelStore channel(root, run.options.channel);
+        if (!run.options.channel.empty()) {
+            if (auto seeded = seed_channel(channel, run.reporter); !seeded) return failed(run.reporter, seeded.error());
+        }
+        return with_launcher_code(run, [&](const CommandContext& context) {
+            return run_push(publish_request(run.options), chosen(run, root, channel), run.reporter, context);
+        });
+    });
+}
+
+Exit verify(const Invocation& run) {
+    return on_reader(run, [&](const StoreReader& root) {
+        if (run.options.channel.empty()) return run_verify(root, run.options.install_dir, run.reporter, 0);
+        const ChannelReader channel(root, run.options.channel);
+        return run_verify(channel, run.options.install_dir, run.reporter, 0);
+    });
+}
+
+Exit status(const Invocation& run) {
+    return on_reader(run, [&](const StoreReader& root) { return run_status(root, run.options.channel, run.reporter); });
+}
+
+Exit upload(const Invocation& run) {
+    return on_store(run, [&](const WritableStore& root) {
+        return run_upload({run.options.files, run.options.last, run.options.prefix}, root, run.reporter);
+    });
+}
+
+Exit promote(const Invocation& run) {
+    return on_store(run, [&](const WritableStore& root) {
+        const ChannelStore channel(root, run.options.channel);
+        return with_launcher_code(run, [&](const CommandContext& context) { return run_promote(channel, run.reporter, context); });
+    });
+}
+
+Exit revert(const Invocation& run) {
+    return on_store(run, [&](const WritableStore& root) {
+        const ChannelStore channel(root, run.options.channel);
+        return with_launcher_code(run, [&](const CommandContext& context) {
+            return run_revert({run.options.revert_to, run.options.revert_as, 0}, chosen(run, root, channel), run.reporter, context);
+        });
+    });
+}
+
+Exit withdraw(const Invocation& run) {
+    return on_store(run, [&](const WritableStore& root) {
+        const ChannelStore channel(root, run.options.channel);
+        return run_withdraw(run.options.version, chosen(run, root, channel), run.reporter);
+    });
+}
+
+Exit prune(const Invocation& run) {
+    return on_store(run, [&](const WritableStore& root) {
+        return run_prune({run.options.older_than_days, run.options.dry_run, std::chrono::system_clock::now()}, root,
+                         run.reporter);
+    });
+}
+
+struct CommandEntry {
+    Command command;
+    Exit (*run)(const Invocation&);
+};
+
+constexpr std::array<CommandEntry, 9> commands{{
+    {Command::Plan, &plan},
+    {Command::Push, &push},
+    {Command::Verify, &verify},
+    {Command::Upload, &upload},
+    {Command::Promote, &promote},
+    {Command::Revert, &revert},
+    {Command::Withdraw, &withdraw},
+    {Command::Status, &status},
+    {Command::Prune, &prune},
+}};
 
 }  // namespace
 
@@ -104,21 +202,8 @@ int main() {
     Reporter reporter(options->json ? OutputForm::JsonLines : OutputForm::Text,
                       platform::standard_error_is_terminal() ? ProgressBar::On : ProgressBar::Off);
     const Settings settings = load_settings_from_process_environment();
-    if (options->command == Command::Verify || options->command == Command::Status) {
-        std::unique_ptr<StoreReader> root;
-        if (is_https_location(options->store)) {
-            root = make_https_store(options->store, settings);
-        } else {
-            auto opened = open_store(options->store, settings, reporter);
-            if (!opened) return static_cast<int>(finish(reporter, Exit::Failure, "failed", opened.error()));
-            root = std::move(*opened);
-        }
-        if (options->command == Command::Status) return static_cast<int>(run_status(*root, options->channel, reporter));
-        if (options->channel.empty()) return static_cast<int>(run_verify(*root, options->install_dir, reporter, 0));
-        const ChannelReader channel(*root, options->channel);
-        return static_cast<int>(run_verify(channel, options->install_dir, reporter, 0));
-    }
-    auto store = open_store(options->store, settings, reporter);
-    if (!store) return static_cast<int>(finish(reporter, Exit::Failure, "failed", store.error()));
-    return run_on_store(*options, settings, **store, reporter);
+    const auto entry = std::find_if(commands.begin(), commands.end(),
+                                    [&](const CommandEntry& e) { return e.command == options->command; });
+    // parse_options gives only the commands the table holds.
+    return static_cast<int>(entry->run({*options, settings, reporter}));
 }

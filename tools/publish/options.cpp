@@ -5,7 +5,7 @@
 #include <set>
 
 #include "base/utf8_path.hpp"
-#include "tools/publish/channel_store.hpp"
+#include "tools/publish/stores/channel_store.hpp"
 
 namespace orlix::publish {
 namespace {

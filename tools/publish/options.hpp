@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/load_settings.hpp"
 #include "base/result.hpp"
 
 namespace orlix::publish {
@@ -39,8 +40,6 @@ struct Options {
     std::string prefix;  // upload: put before the FILEs' names in the store ("" or ending in "/")
 };
 
-using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
-
 // Fails with a usage text (exit 2): an unknown command or option, an option
 // without its value, a value given twice, a required option missing, an
 // option the command does not take, a flag variable that is not 0 or 1.
@@ -56,7 +55,7 @@ inline constexpr const char* usage_text =
     "       orlix-publish status --store DIR|URL|S3 [--channel NAME] [--json]\n"
     "       orlix-publish prune --store DIR|S3 --older-than DAYS [--dry-run] [--json]\n"
     "A store is a directory or s3://bucket/prefix (ORLIX_S3_ENDPOINT, ORLIX_S3_ACCESS_KEY_ID,\n"
-    "ORLIX_S3_SECRET_ACCESS_KEY, ORLIX_S3_REGION or ORLIX_S3_PROFILE; see the README).\n"
+    "ORLIX_S3_SECRET_ACCESS_KEY, ORLIX_S3_REGION or ORLIX_S3_PROFILE; see tools/publish/README.md).\n"
     "Every option may also come from ORLIX_PUBLISH_<OPTION> (ORLIX_PUBLISH_STORE, ORLIX_PUBLISH_BUILD,\n"
     "ORLIX_PUBLISH_VERSION, ORLIX_PUBLISH_BASE=1, ORLIX_PUBLISH_INSTALL_DIR, ORLIX_PUBLISH_JSON=1,\n"
     "ORLIX_PUBLISH_CHANNEL, ORLIX_PUBLISH_TO, ORLIX_PUBLISH_AS, ORLIX_PUBLISH_OLDER_THAN, ORLIX_PUBLISH_DRY_RUN=1,\n"

@@ -6,8 +6,7 @@ whose packages are not there yet.
 The upload itself is the studio's publishing tool's: `orlix-publish upload
 --store STORE --prefix P <packages and .minisig files> --last update.json`
 (build/bin/orlix-publish, or ORLIX_PUBLISH_TOOL), to a directory laid out as
-the update host serves it or to s3://bucket/prefix (README, "Publishing the
-game"). The packages go under the path of --base-url (https://HOST/packages ->
+the update host serves it or to s3://bucket/prefix (tools/publish/README.md). The packages go under the path of --base-url (https://HOST/packages ->
 STORE/packages/). A published package is never replaced: the same bytes
 already there count as published (a re-run after a failure goes on from where
 it stopped), other bytes stop the run before the manifest is touched, and the

@@ -1,5 +1,7 @@
 #include "commands/updater/update_plan.hpp"
 
+#include "commands/updater/catalogue_members.hpp"
+
 namespace orlix::updater {
 
 std::string archive_url(std::string_view content_url, std::string_view version, ArchiveKind kind) {
@@ -16,7 +18,7 @@ std::vector<PlanItem> plan_update(std::string_view installed_version, const Vers
     }
     std::vector<PlanItem> plan;
     for (const VersionEntry* step : find_update_chain(installed_version, history)) {
-        const ArchiveKind kind = step->type == "base" ? ArchiveKind::Base : ArchiveKind::Patch;
+        const ArchiveKind kind = step->type == catalogue::base_type ? ArchiveKind::Base : ArchiveKind::Patch;
         plan.push_back({archive_url(content_url, step->version, kind), step->version});
     }
     return plan;

@@ -5,6 +5,7 @@
 
 #include "base/json.hpp"
 #include "base/json_text_check.hpp"
+#include "commands/updater/catalogue_members.hpp"
 #include "net/http_client.hpp"
 
 namespace orlix::updater {
@@ -19,9 +20,9 @@ bool read_string(const Json& object, const char* key, std::string& out, bool req
 }
 
 bool read_entry(const Json& value, VersionEntry& entry) {
-    return value.is_object() && read_string(value, "version", entry.version, true) &&
-           read_string(value, "type", entry.type, true) &&
-           read_string(value, "previousVersion", entry.previous_version, false);
+    return value.is_object() && read_string(value, catalogue::version, entry.version, true) &&
+           read_string(value, catalogue::type, entry.type, true) &&
+           read_string(value, catalogue::previous_version, entry.previous_version, false);
 }
 
 }  // namespace
@@ -30,16 +31,17 @@ Result<VersionHistory> parse_version_history(std::string_view body) {
     const auto decode_failure = fail(net::decode_error().text);
     if (find_non_json_byte(body)) return decode_failure;
     // Keys the catalogue does not list are ignored, repeats of them included.
-    auto parsed = parse_json(body, {"latestVersion", "currentBase", "versions", "version", "type", "previousVersion"});
+    auto parsed = parse_json(body, {catalogue::latest_version, catalogue::current_base, catalogue::versions,
+                                    catalogue::version, catalogue::type, catalogue::previous_version});
     if (!parsed || !parsed->is_object()) return decode_failure;
     const Json& document = *parsed;
 
     VersionHistory history;
-    if (!read_string(document, "latestVersion", history.latest_version, true) ||
-        !read_string(document, "currentBase", history.current_base, true)) {
+    if (!read_string(document, catalogue::latest_version, history.latest_version, true) ||
+        !read_string(document, catalogue::current_base, history.current_base, true)) {
         return decode_failure;
     }
-    const auto versions = document.find("versions");
+    const auto versions = document.find(catalogue::versions);
     if (versions == document.end() || !versions->is_array()) return decode_failure;
     history.versions.reserve(versions->size());
     for (const Json& value : *versions) {

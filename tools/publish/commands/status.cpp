@@ -1,0 +1,110 @@
+// status: what each catalogue of a store offers and what it costs each
+// player, over the read interface alone, so it runs on every kind of store.
+
+#include "tools/publish/commands/status.hpp"
+
+#include "commands/updater/catalogue_members.hpp"
+#include "tools/publish/rules/catalogue_views.hpp"
+#include "tools/publish/stores/channel_store.hpp"
+#include "tools/publish/stores/store_read.hpp"
+
+namespace orlix::publish {
+namespace {
+
+std::string steps_text(const std::vector<updater::VersionEntry>& steps) {
+    std::string text;
+    for (const auto& entry : steps) {
+        text += text.empty() ? "" : ", ";
+        text += entry.previous_version.empty() ? entry.version : entry.previous_version + " -> " + entry.version;
+        if (entry.type == updater::catalogue::base_type) text += " (base)";
+    }
+    return text.empty() ? std::string("none") : text;
+}
+
+// One catalogue's report; the number of stranded versions, or a failure.
+Result<std::size_t> report_catalogue(const StoreReader& store, const Json& channel, Reporter& reporter) {
+    auto catalogue = read_catalogue(store);
+    if (!catalogue) return catalogue.failure();
+    const std::string label = channel.is_null() ? "Live catalogue" : "Channel " + channel.get<std::string>();
+    if (!catalogue->text) {
+        reporter.step({{"step", "catalogue"}, {"channel", channel}, {updater::catalogue::latest_version, nullptr}},
+                      label + ": no catalogue, nothing offered.");
+        return std::size_t{0};
+    }
+    const auto& history = catalogue->history;
+    reporter.step({{"step", "catalogue"}, {"channel", channel}, {updater::catalogue::latest_version, history.latest_version},
+                   {updater::catalogue::current_base, history.current_base},
+                   {updater::catalogue::versions, steps_json(history.versions)},
+                   {withdrawn_member, steps_json(catalogue->withdrawn)}},
+                  label + " (" + store.describe() + "): latestVersion " + history.latest_version + ", currentBase " +
+                      history.current_base + "\n  steps: " + steps_text(history.versions) +
+                      (catalogue->withdrawn.empty() ? "" : "\n  withdrawn: " + steps_text(catalogue->withdrawn)));
+
+    std::map<std::string, std::uint64_t> sizes;
+    std::set<std::string> missing;
+    for (const std::string& held : versions_players_hold(history, catalogue->withdrawn)) {
+        for (const auto& item : player_path(held, history).items) {
+            if (sizes.count(item.url) || missing.count(item.url)) continue;
+            auto size = store.size_of(item.url);
+            if (!size) return size.failure();
+            if (*size) sizes[item.url] = **size;
+            else missing.insert(item.url);
+        }
+    }
+    std::size_t stranded = 0;
+    for (const HeldPath& held : catalogue_paths(history, catalogue->withdrawn, sizes)) {
+        Json archives = Json::array();
+        Json absent = Json::array();
+        std::string text = held.path.held.empty() ? std::string("  fresh installation:") : "  from " + held.path.held + ":";
+        if (held.withdrawn) text.insert(text.size() - 1, " (withdrawn)");
+        for (const auto& item : held.path.items) {
+            const bool there = !missing.count(item.url);
+            archives.push_back({{"name", item.url}, {"bytes", there ? sizes.at(item.url) : 0}});
+            if (!there) absent.push_back(item.url);
+            text += " " + item.url + (there ? " (" + byte_text(sizes.at(item.url)) + ")" : " (MISSING)");
+        }
+        const bool is_stranded = held.stranded() || !absent.empty();
+        stranded += is_stranded ? 1 : 0;
+        if (held.path.items.empty()) text += " nothing";
+        text += held.path.reaches_latest ? ", " + byte_text(held.bytes) + " in all" : ", never reaching " + history.latest_version;
+        if (!absent.empty()) text += "\n    STRANDED: the store lacks an archive on this path.";
+        else if (held.stranded()) text += "\n    STRANDED: " + stranded_advice(held.path.held, history.latest_version);
+        reporter.step({{"step", "chain"}, {"channel", channel}, {"from", held.path.held}, {"withdrawn", held.withdrawn},
+                       {"archives", archives}, {"bytes", held.bytes}, {"reaches", held.path.reaches_latest},
+                       {"missing", absent}, {"stranded", is_stranded}},
+                      text);
+    }
+    return stranded;
+}
+
+}  // namespace
+
+Exit run_status(const StoreReader& store, const std::string& channel, Reporter& reporter) {
+    std::vector<std::string> channels;
+    std::size_t stranded = 0;
+    if (channel.empty()) {
+        auto live = report_catalogue(store, nullptr, reporter);
+        if (!live) return finish(reporter, Exit::Failure, "failed", live.error());
+        stranded += *live;
+        auto listed = list_channels(store);
+        if (!listed) return finish(reporter, Exit::Failure, "failed", listed.error());
+        if (*listed) channels = std::move(**listed);
+        else reporter.step({{"step", "note"}, {"text", cannot_list_text}},
+                           std::string("Note: ") + cannot_list_text + " Name a channel with --channel.");
+    } else {
+        channels.push_back(channel);
+    }
+    for (const std::string& name : channels) {
+        const ChannelReader view(store, name);
+        auto one = report_catalogue(view, name, reporter);
+        if (!one) return finish(reporter, Exit::Failure, "failed", one.error());
+        stranded += *one;
+    }
+    const std::size_t catalogues = channels.size() + (channel.empty() ? 1 : 0);
+    return finish(reporter, Exit::Done, "ok",
+                  std::to_string(catalogues) + (catalogues == 1 ? " catalogue, " : " catalogues, ") +
+                      (stranded == 0 ? std::string("nobody stranded.")
+                                     : std::to_string(stranded) + " way(s) that strand players (flagged above)."));
+}
+
+}  // namespace orlix::publish

@@ -1,0 +1,94 @@
+#pragma once
+// A store in an S3-compatible bucket, s3://bucket/prefix: the same tree as a
+// directory store, the same order and the same refusals (tools/publish/README.md,
+// "S3 stores").
+//   - Archives and side files are created only where there is no object
+//     (If-None-Match: *), with their SHA-256 in x-amz-meta-sha256; one above
+//     the part size goes up in parts, each with its Content-MD5, and an
+//     interrupted upload of the same bytes resumes from the parts already
+//     there. Every object is checked (size, SHA-256) after it landed.
+//   - The catalogue (and the last file of `upload`) is replaced only from the
+//     revision the push read: its revision number is x-amz-meta-revision, and
+//     the step to revision n+1 is taken by creating the object
+//     ".revisions/<name>/<n+1>" (create-only, holding the new text) before the
+//     file itself is written. The object of a step whose writer stopped before
+//     writing the file is completed by the next writer (replace_small).
+//   - publish.lock and the revision objects are never cached; archives and
+//     side files are immutable for a year; the catalogue (and the last file
+//     of `upload`) for 60 s at most.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/json.hpp"
+#include "tools/publish/stores/s3_client.hpp"
+#include "tools/publish/stores/store.hpp"
+
+namespace orlix::publish {
+
+inline constexpr const char* immutable_cache = "public, max-age=31536000, immutable";
+inline constexpr const char* catalogue_cache = "public, max-age=60, must-revalidate";
+inline constexpr const char* never_cache = "no-store";
+
+// What a store tells while it uploads (each part of an upload in parts).
+using StoreSteps = std::function<void(const Json& line, const std::string& text)>;
+
+class S3Store final : public WritableStore {
+public:
+    S3Store(S3Config config, net::ClientOptions options, StoreSteps steps = {});
+
+    Result<std::optional<std::string>> read_small(std::string_view name) const override;
+    std::string describe() const override;
+    Result<std::optional<std::uint64_t>> size_of(std::string_view name) const override;
+    Result<std::filesystem::path> local_archive(std::string_view name) const override;
+    Result<std::filesystem::path> make_scratch() const override;
+    void remove_scratch() const override;
+    Result<platform::Created> publish_new(const std::filesystem::path& local, std::string_view name) const override;
+    Result<bool> same_as_local(const std::filesystem::path& local, std::string_view name) const override;
+    Status replace_catalogue(const std::optional<std::string>& expected, std::string_view text) const override;
+    Status replace_small(std::string_view name, const std::optional<std::string>& expected,
+                         std::string_view text) const override;
+    Result<platform::Created> create_lock(std::string_view record) const override;
+    void remove_lock() const override;
+    std::string lock_location() const override;
+
+    // A server-side copy of `from` to `to`, never over an existing object.
+    Result<SecondName> copy_new(std::string_view from, std::string_view to) const override;
+    // DELETE; an object already gone (404) is no failure.
+    Status remove_file(std::string_view name) const override;
+    // ListObjectsV2 below the folder `prefix`, every page, keys url-encoded
+    // on the way so any name survives the XML.
+    Result<std::optional<std::vector<std::string>>> list_names(std::string_view prefix) const override;
+
+    // The store's names among a listing's keys: those below `root` ("" or
+    // "a/b", the store's prefix), without it; folder markers (keys ending in
+    // "/") and the store's own bookkeeping (.revisions/, .uploads/) are no
+    // files of the tree, as a directory store leaves out its scratch folder.
+    static std::vector<std::string> store_names(std::vector<std::string> keys, std::string_view root);
+
+    // The object holding the step of `name` to `revision`.
+    static std::string revision_name(std::string_view name, std::uint64_t revision);
+
+private:
+    struct Local {
+        std::uint64_t size = 0;
+        std::string sha256;
+    };
+    Result<Local> describe_local(const std::filesystem::path& local) const;
+    Result<platform::Created> put_whole(const std::filesystem::path& local, std::string_view name, const Local& facts) const;
+    Result<platform::Created> put_in_parts(const std::filesystem::path& local, std::string_view name, const Local& facts) const;
+    Status check_landed(std::string_view name, const Local& facts) const;
+    Headers object_headers(std::string_view name, const std::string& sha256) const;
+
+    S3Client m_client;
+    StoreSteps m_steps;
+    std::filesystem::path m_scratch;
+};
+
+// The HTTP client's options for the store: the launcher's settings.
+Result<std::unique_ptr<S3Store>> open_s3_store(std::string_view location, const EnvironmentLookup& environment,
+                                               const Settings& settings, StoreSteps steps = {});
+
+}  // namespace orlix::publish

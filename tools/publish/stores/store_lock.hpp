@@ -1,0 +1,36 @@
+#pragma once
+// One push at a time per store: the lock file "publish.lock" at the store's
+// root, created only when there is none, holding who took it and when. A push
+// that ends (well or not) deletes it; a push that crashes leaves it, and the
+// next push is refused with the record and what to do.
+
+#include <optional>
+#include <string>
+
+#include "base/result.hpp"
+#include "tools/publish/stores/store.hpp"
+
+namespace orlix::publish {
+
+class StoreLock {
+public:
+    // Fails with store_locked_text when another push holds it, or with the
+    // system's text.
+    static Result<StoreLock> take(const WritableStore& store);
+    StoreLock(StoreLock&& other) noexcept : m_store(other.m_store) { other.m_store = nullptr; }
+    StoreLock& operator=(StoreLock&&) = delete;
+    StoreLock(const StoreLock&) = delete;
+    ~StoreLock() { release(); }
+    void release();
+
+private:
+    explicit StoreLock(const WritableStore& store) : m_store(&store) {}
+    const WritableStore* m_store;
+};
+
+// "pid <n>\nhost <name>\nstarted <UTC time>\n"
+std::string lock_record();
+
+std::string store_locked_text(const std::string& lock_path, const std::string& record);
+
+}  // namespace orlix::publish
