@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-all_targets=(zip json catalogue account_reply manifest minisign semver rfc3339 keep_set file_list s3_xml redirect
+all_targets=(zip zip_roundtrip json catalogue account_reply manifest minisign semver rfc3339 keep_set file_list s3_xml redirect
   proxy_bypass proxy_answer)
 read -r -a targets <<<"${ORLIX_FUZZ_TARGETS:-${all_targets[*]}}"
 
