@@ -221,6 +221,8 @@ plan_exits 3 "a name ending in a dot" 1.3.0 add_file data/level.
 plan_exits 3 "a folder ending in a dot" 1.3.0 add_file maps./level.map
 plan_exits 3 "a name ending in a space" 1.3.0 add_file 'data/level.map '
 plan_exits 3 "a name beginning with a space" 1.3.0 add_file 'data/ level.map'
+plan_exits 3 "an 8.3 short-name shape (GAMEDA~1.PAK)" 1.3.0 add_file data/GAMEDA~1.PAK
+plan_exits 3 "an 8.3 short-name shape as a folder (PROGRA~1)" 1.3.0 add_file PROGRA~1/x
 plan_exits 3 "names equal but for case (data/Textures.pak)" 1.3.0 add_file data/Textures.pak
 plan_exits 3 "folders equal but for case (Data/)" 1.3.0 add_file Data/extra.pak
 plan_exits 3 "a name that is not UTF-8" 1.3.0 add_file $'data/caf\xe9.pak'

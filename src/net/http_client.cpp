@@ -179,7 +179,8 @@ CarriesSecret carries_secret(const Request& request) {
     const bool has_body = sends_body && request.body && !request.body->empty();
     const bool has_authorization = std::any_of(request.headers.begin(), request.headers.end(),
                                                [](const auto& header) { return lower(header.first) == "authorization"; });
-    return has_body || has_authorization || request.signature ? CarriesSecret::Yes : CarriesSecret::No;
+    if (request.signature) return CarriesSecret::Signature;
+    return has_body || has_authorization ? CarriesSecret::Yes : CarriesSecret::No;
 }
 
 bool sends_body(Method method) { return method == Method::Post || method == Method::Put; }

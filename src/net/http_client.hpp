@@ -11,7 +11,8 @@
 //                                              Location that cannot be used, one from https
 //                                              to plain http, or, for a request carrying a
 //                                              body or an Authorization header, one to
-//                                              another origin (redirect_policy.hpp)
+//                                              another origin, and for a signed request
+//                                              any redirect at all (redirect_policy.hpp)
 //   "request or response body error for url (<url>)"
 //                                              the transfer broke or stalled after the header
 //   "error decoding response body"             a body that is not what the caller expects
@@ -48,7 +49,7 @@ struct Request {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<std::string> body;  // POST or PUT body; none sends an empty body
-    std::optional<SignatureV4> signature;  // a signed request counts as carrying a secret
+    std::optional<SignatureV4> signature;  // a signed request follows no redirect
 };
 
 // Which schemes a request and its redirects may use.

@@ -50,6 +50,7 @@ std::optional<Origin> origin_of(std::string_view url) {
 bool is_redirect_status(long status) { return status >= 300 && status < 400 && status != 304; }
 
 bool may_follow_redirect(std::string_view from, std::string_view to, Schemes schemes, CarriesSecret secret) {
+    if (secret == CarriesSecret::Signature) return false;
     const auto source = origin_of(from);
     const auto target = origin_of(to);
     if (!source || !target) return false;
@@ -61,8 +62,9 @@ bool may_follow_redirect(std::string_view from, std::string_view to, Schemes sch
 }
 
 Method method_after_redirect(long status, Method method) {
-    const bool becomes_get = status == 301 || status == 302 || status == 303;
-    return becomes_get ? Method::Get : method;
+    if (status == 303) return method == Method::Head ? Method::Head : Method::Get;
+    const bool moved = status == 301 || status == 302;
+    return moved && method == Method::Post ? Method::Get : method;
 }
 
 }  // namespace orlix::net

@@ -66,8 +66,69 @@ std::pair<std::string_view, std::string_view> host_and_port(std::string_view aut
     return {authority.substr(0, colon), authority.substr(colon + 1)};
 }
 
+bool is_hex_digits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+// 127.0.0.0/8 written as four decimal numbers, as a URL names it.
+bool is_ipv4_loopback(std::string_view host) {
+    int parts = 0;
+    bool first_is_127 = false;
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t dot = host.find('.', at);
+        const std::string_view part = host.substr(at, dot == std::string_view::npos ? std::string_view::npos : dot - at);
+        if (!is_digits(part) || part.size() > 3 || std::stoi(std::string(part)) > 255) return false;
+        if (parts++ == 0) first_is_127 = part == "127";
+        if (dot == std::string_view::npos) break;
+        at = dot + 1;
+    }
+    return parts == 4 && first_is_127;
+}
+
+// ::1 in any of its spellings: seven groups of zero, then 1, with "::" for
+// one run of zero groups.
+bool is_ipv6_loopback(std::string_view host) {
+    const auto groups = [](std::string_view text, std::vector<unsigned long>& out) {
+        if (text.empty()) return true;
+        std::size_t at = 0;
+        while (true) {
+            const std::size_t colon = text.find(':', at);
+            const std::string_view group = text.substr(at, colon == std::string_view::npos ? std::string_view::npos : colon - at);
+            if (!is_hex_digits(group) || group.size() > 4) return false;
+            out.push_back(std::stoul(std::string(group), nullptr, 16));
+            if (colon == std::string_view::npos) return true;
+            at = colon + 1;
+        }
+    };
+    std::vector<unsigned long> head, tail;
+    const std::size_t gap = host.find("::");
+    if (gap == std::string_view::npos) {
+        if (!groups(host, head) || head.size() != 8) return false;
+    } else {
+        if (host.find("::", gap + 1) != std::string_view::npos) return false;
+        if (!groups(host.substr(0, gap), head) || !groups(host.substr(gap + 2), tail)) return false;
+        if (head.size() + tail.size() > 7) return false;
+        head.resize(8 - tail.size(), 0);
+        head.insert(head.end(), tail.begin(), tail.end());
+    }
+    return std::all_of(head.begin(), head.end() - 1, [](unsigned long group) { return group == 0; }) && head.back() == 1;
+}
+
+// The player's own machine: its requests never leave it, and the web view
+// sends them direct whatever the proxy.
+bool is_loopback(std::string_view host) { return host == "localhost" || is_ipv4_loopback(host) || is_ipv6_loopback(host); }
+
+// "<local>" is for simple names: no dot, and no IPv6 address either.
+bool is_simple_name(std::string_view host) {
+    return host.find('.') == std::string_view::npos && host.find(':') == std::string_view::npos;
+}
+
+constexpr std::string_view proxy_loopback_entry = "<-loopback>";
+
 bool entry_matches(std::string_view entry, const UrlParts& url) {
-    if (lower(entry) == "<local>") return url.host.find('.') == std::string::npos;
+    if (lower(entry) == "<local>") return is_simple_name(url.host);
+    if (lower(entry) == proxy_loopback_entry) return false;
     std::string pattern = lower(entry);
     if (const std::size_t scheme_end = pattern.find("://"); scheme_end != std::string::npos) {
         if (pattern.substr(0, scheme_end) != url.scheme) return false;
@@ -127,6 +188,9 @@ std::string proxy_for_scheme(std::string_view proxy_server, std::string_view sch
 
 bool bypasses_proxy(std::string_view bypass, const UrlParts& url) {
     const auto entries = split_list(bypass);
+    const bool proxies_loopback =
+        std::any_of(entries.begin(), entries.end(), [](std::string_view entry) { return lower(entry) == proxy_loopback_entry; });
+    if (!proxies_loopback && is_loopback(url.host)) return true;
     return std::any_of(entries.begin(), entries.end(), [&](std::string_view entry) { return entry_matches(entry, url); });
 }
 

@@ -3,8 +3,11 @@
 // proxy server list, in either of its forms ("host:port" for every scheme,
 // or "http=host:port;https=host:port" by scheme), and the bypass list
 // ("<local>" for names without a dot, names and addresses with "*" as a
-// wildcard, optionally with a scheme or a port). The proxy environment
-// variables libcurl reads come first. Pure: no system call, no network.
+// wildcard, optionally with a scheme or a port). The machine itself
+// (localhost, 127.0.0.0/8, ::1) always goes direct, as the web view's
+// requests do, unless the bypass list says "<-loopback>". The proxy
+// environment variables libcurl reads come first. Pure: no system call, no
+// network.
 
 #include <functional>
 #include <optional>
@@ -31,7 +34,8 @@ std::optional<UrlParts> split_url(std::string_view url);
 // for requests of `scheme`; empty when the list gives that scheme none.
 std::string proxy_for_scheme(std::string_view proxy_server, std::string_view scheme);
 
-// Whether the bypass list sends `url` direct.
+// Whether the bypass list sends `url` direct: one of its entries matches, or
+// `url` is on this machine and the list has no "<-loopback>".
 bool bypasses_proxy(std::string_view bypass, const UrlParts& url);
 
 // What a request to `url` uses under `settings`: "" for direct, else the

@@ -1,11 +1,12 @@
 // The HTTP layer's PUT, HEAD and DELETE, and requests signed with Signature
-// V4, against a real HTTPS server: what reaches it, and that a signed request
-// is not carried to another origin.
+// V4, against a real HTTPS server: what reaches it, that a redirected write
+// stays a write, and that a signed request follows no redirect.
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "net/http_client.hpp"
 #include "support/https_test_server.hpp"
@@ -127,6 +128,110 @@ TEST(HttpSignedRequest, SignedByLibcurlWithTheKeysNowhereInClearAndNeverToAnothe
     ASSERT_FALSE(followed.ok());
     EXPECT_EQ(followed.error().kind, ErrorKind::Redirect);
     EXPECT_EQ(followed.error().text, "error following redirect for url (" + away.url + ")");
+}
+
+// Every write answered by a redirect to where it would succeed, and a
+// catalogue moved to a place that only serves reads.
+HttpsTestServer moving_server() {
+    return HttpsTestServer([](httplib::Server& server) {
+        const auto stored = [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(request.method + " " + std::to_string(request.body.size()), "text/plain");
+        };
+        for (const int status : {301, 302, 303, 307, 308}) {
+            const std::string from = "/moved/" + std::to_string(status);
+            const auto move = [status](const httplib::Request&, httplib::Response& response) {
+                response.set_redirect("/bucket/object", status);
+            };
+            server.Put(from, move);
+            server.Delete(from, move);
+            server.Get(from, move);  // HEAD is answered by the GET route
+        }
+        server.Put("/bucket/object", stored);
+        server.Delete("/bucket/object", stored);
+        server.Get("/bucket/object", stored);
+        server.Put("/catalogue.json", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/mirror/catalogue.json", 302);
+        });
+        server.Get("/mirror/catalogue.json", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("{\"old\": true}", "application/json");
+        });
+        server.Put("/mirror/catalogue.json", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 403;
+            response.set_content("read-only mirror", "text/plain");
+        });
+        server.Put("/bucket/signed", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/bucket/object", 307);
+        });
+    });
+}
+
+std::vector<std::string> hops(const HttpsTestServer& server) {
+    std::vector<std::string> seen;
+    for (const auto& request : server.requests()) seen.push_back(request.method + " " + request.path);
+    return seen;
+}
+
+TEST(HttpRedirectedRequest, AWriteKeepsItsMethodAndBodyExceptWhere303AsksForARead) {
+    struct Case {
+        Method method;
+        int status;
+        const char* reached;  // the second hop, as the server saw it
+        const char* answer;   // what the final route answered
+    };
+    const Case cases[] = {
+        {Method::Put, 301, "PUT /bucket/object", "PUT 5"},
+        {Method::Put, 302, "PUT /bucket/object", "PUT 5"},
+        {Method::Put, 307, "PUT /bucket/object", "PUT 5"},
+        {Method::Put, 308, "PUT /bucket/object", "PUT 5"},
+        {Method::Put, 303, "GET /bucket/object", "GET 0"},
+        {Method::Delete, 302, "DELETE /bucket/object", "DELETE 0"},
+        {Method::Delete, 303, "GET /bucket/object", "GET 0"},
+        {Method::Head, 303, "HEAD /bucket/object", ""},
+    };
+    for (const auto& c : cases) {
+        const auto server = moving_server();
+        Request request;
+        request.method = c.method;
+        request.url = server.url() + "/moved/" + std::to_string(c.status);
+        if (c.method == Method::Put) request.body = std::string("hello");
+        auto reply = fetch(request, trusting(server), 1 << 10);
+        const std::string label = request.url;
+        ASSERT_TRUE(reply.ok()) << label << ": " << reply.error().text;
+        EXPECT_EQ(reply.value().head.status, 200) << label;
+        EXPECT_EQ(reply.value().body, c.answer) << label;
+        const auto seen = hops(server);
+        ASSERT_EQ(seen.size(), 2u) << label;
+        EXPECT_EQ(seen[1], c.reached) << label;
+    }
+}
+
+TEST(HttpRedirectedRequest, AMovedCatalogueUploadIsNotAnsweredByARead) {
+    const auto server = moving_server();
+    Request put;
+    put.method = Method::Put;
+    put.url = server.url() + "/catalogue.json";
+    put.headers = {{"Content-Type", "application/json"}};
+    put.body = std::string("{\"new\": true}");
+    auto reply = fetch(put, trusting(server), 1 << 10);
+    ASSERT_TRUE(reply.ok()) << reply.error().text;
+    EXPECT_EQ(reply.value().head.status, 403) << reply.value().body;
+    EXPECT_EQ(hops(server), (std::vector<std::string>{"PUT /catalogue.json", "PUT /mirror/catalogue.json"}));
+    EXPECT_EQ(server.requests().at(1).body, "{\"new\": true}");
+}
+
+TEST(HttpRedirectedRequest, ASignedRequestFollowsNoRedirectEvenToItsOwnOrigin) {
+    const auto server = moving_server();
+    Request put;
+    put.method = Method::Put;
+    put.url = server.url() + "/bucket/signed";
+    put.headers = {{"x-amz-content-sha256", std::string(64, 'a')}};
+    put.body = std::string("hello");
+    put.signature = SignatureV4{"aws:amz:eu-west-3:s3", "AKIDEXAMPLE", "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY"};
+    auto reply = fetch(put, trusting(server), 1 << 10);
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error().kind, ErrorKind::Redirect);
+    EXPECT_EQ(reply.error().text, "error following redirect for url (" + put.url + ")");
+    EXPECT_EQ(hops(server), (std::vector<std::string>{"PUT /bucket/signed"}));
 }
 
 }  // namespace

@@ -146,5 +146,27 @@ TEST(PublishS3Store, DeleteTakesAnObjectAlreadyGoneAsDoneAndNamesAnyOtherAnswer)
     EXPECT_EQ(requests[0].method, "DELETE");
 }
 
+TEST(PublishS3Store, ACatalogueUploadThatIsRedirectedFailsAndIsNeverTakenForWritten) {
+    // A gateway that moves every write to a read-only mirror of the store.
+    const HttpsTestServer server([](httplib::Server& routes) {
+        routes.Get("/games/live/version-history.json", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 404;
+            response.set_content("<Error><Code>NoSuchKey</Code></Error>", "application/xml");
+        });
+        routes.Put("/games/live/version-history.json", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/games/mirror/version-history.json", 302);
+        });
+        routes.Get("/games/mirror/version-history.json", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("{}", "application/json");
+        });
+    });
+    const S3Store store(config_for(server), net::client_options(server.settings()));
+
+    auto replaced = store.replace_catalogue(std::nullopt, "{\"versions\": []}");
+    ASSERT_FALSE(replaced.ok()) << "a redirected upload was reported as written";
+    EXPECT_EQ(replaced.error(), "error following redirect for url (" + server.url() + "/games/live/version-history.json)");
+    for (const auto& request : server.requests()) EXPECT_NE(request.path, "/games/mirror/version-history.json");
+}
+
 }  // namespace
 }  // namespace orlix::publish

@@ -4,10 +4,13 @@
 # backend and HTTP client as Launcher.exe) against the development services,
 # with Debian's tinyproxy on 127.0.0.1 (a ConnectPort line per service port,
 # its log read after each case):
-#   - a static proxy with "<local>": login and download_update go through it
-#     (a CONNECT for each service's port in the log);
+#   - a static proxy with "<local>;<-loopback>" (the services are on this
+#     machine, which goes direct otherwise): login and download_update go
+#     through it (a CONNECT for each service's port in the log);
 #   - the same with a bypass entry for the account service: login goes direct;
 #   - a proxy that is not there: login fails with the HTTP client's text;
+#   - without "<-loopback>", 127.0.0.1 goes direct: login past tinyproxy
+#     (no new CONNECT) and past the dead proxy;
 #   - the environment first: https_proxy names tinyproxy where the settings
 #     name the dead proxy, and no_proxy sends a request past the dead proxy.
 # The settings are written as Windows keeps them for the user: the
@@ -114,7 +117,7 @@ install_dir='{"installDir":"C:\\orlix-system-proxy\\game"}'
 rm -rf "$WINEPREFIX/drive_c/orlix-system-proxy"
 
 # 1. Through the static proxy.
-internet_settings "127.0.0.1:$proxy_port" "<local>"
+internet_settings "127.0.0.1:$proxy_port" "<local>;<-loopback>"
 call login "$login"
 expect "login through the proxy" answer_has '"ok":{"token":'
 expect "the proxy's log shows the CONNECT to the account service" test "$(connects_to "$account_port")" -ge 1
@@ -124,17 +127,28 @@ expect "the proxy's log shows the CONNECT to the content store" test "$(connects
 
 # 2. A bypass entry for the account service's address and port.
 before=$(connects_to "$account_port")
-internet_settings "127.0.0.1:$proxy_port" "<local>;127.0.0.1:$account_port"
+internet_settings "127.0.0.1:$proxy_port" "<local>;<-loopback>;127.0.0.1:$account_port"
 call login "$login"
 expect "login past the proxy by its bypass entry" answer_has '"ok":{"token":'
 expect "no new CONNECT to the account service" test "$(connects_to "$account_port")" -eq "$before"
 
 # 3. A proxy that is not there.
-internet_settings "127.0.0.1:$dead_port" ""
+internet_settings "127.0.0.1:$dead_port" "<-loopback>"
 call login "$login"
 expect "a dead proxy fails with the HTTP client's text" answer_has "error sending request for url ($account_url/auth/sign-in)\""
 
-# 4. The environment first.
+# 4. This machine goes direct unless the list says "<-loopback>".
+before=$(connects_to "$account_port")
+internet_settings "127.0.0.1:$proxy_port" "<local>"
+call login "$login"
+expect "login to 127.0.0.1 past the proxy without <-loopback>" answer_has '"ok":{"token":'
+expect "no new CONNECT to the account service" test "$(connects_to "$account_port")" -eq "$before"
+internet_settings "127.0.0.1:$dead_port" ""
+call login "$login"
+expect "login to 127.0.0.1 past a dead proxy without <-loopback>" answer_has '"ok":{"token":'
+
+# 5. The environment first, where the settings name the dead proxy for this machine too.
+internet_settings "127.0.0.1:$dead_port" "<-loopback>"
 before=$(connects_to "$account_port")
 call login "$login" https_proxy="http://127.0.0.1:$proxy_port"
 expect "https_proxy comes before the settings" answer_has '"ok":{"token":'

@@ -24,9 +24,17 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-bool is_unsafe_component(std::string_view component) {
-    if (component.empty() || component == ".") return false;
-    return is_reserved_device_name(component) || ends_in_dot_or_space(component) || has_short_name_shape(component);
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::optional<std::string> component_reason(std::string_view component) {
+    if (component.empty() || component == ".") return std::nullopt;
+    if (is_reserved_device_name(component)) return quoted(component) + " is a reserved device name on Windows";
+    if (component.back() == '.') return "a component ends in a dot, which Windows drops";
+    if (component.back() == ' ') return "a component ends in a space, which Windows drops";
+    if (has_short_name_shape(component)) {
+        return quoted(component) + " has the shape of a Windows short name, which can open another file";
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -67,19 +75,22 @@ bool has_short_name_shape(std::string_view component) {
     return true;
 }
 
-bool is_unsafe_name(std::string_view name) {
+std::optional<std::string> unsafe_reason(std::string_view name) {
     for (const char c : name) {
-        if (is_forbidden_character(c) || is_control_character(c)) return true;
+        if (is_control_character(c)) return "it holds a control character";
+        if (is_forbidden_character(c)) return "it holds " + quoted(std::string_view(&c, 1)) + ", which Windows does not allow in names";
     }
     std::size_t start = 0;
     while (start <= name.size()) {
         std::size_t end = start;
         while (end < name.size() && !is_separator(name[end])) ++end;
-        if (is_unsafe_component(name.substr(start, end - start))) return true;
+        if (auto reason = component_reason(name.substr(start, end - start))) return reason;
         start = end + 1;
     }
-    return false;
+    return std::nullopt;
 }
+
+bool is_unsafe_name(std::string_view name) { return unsafe_reason(name).has_value(); }
 
 }  // namespace windows_names
 

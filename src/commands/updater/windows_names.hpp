@@ -6,8 +6,11 @@
 // ", |, ?, *, control characters). Pure logic, no disk query: the same
 // answers on every system, so that a table of cases runs everywhere. The
 // updater applies the rule where the installation lives on Windows; the
-// publishing tool refuses the same pieces before a name is published.
+// publishing tool refuses a name for the reason this rule gives, so that
+// nothing is published that the launcher would skip.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace orlix::updater {
@@ -43,9 +46,20 @@ bool ends_in_dot_or_space(std::string_view component);
 // existing file with a long name.
 bool has_short_name_shape(std::string_view component);
 
-// Whether any component of the name (separated by "/" or "\") is one of the
-// above, or the name holds a forbidden or control character anywhere. Empty
-// and "." components name no step and pass.
+// Why the name is unsafe: any component of it (separated by "/" or "\") is
+// one of the above, or it holds a forbidden or control character anywhere.
+// Empty and "." components name no step and pass. The reason completes a
+// sentence about the name, the first piece found:
+//   "it holds a control character"
+//   "it holds "<c>", which Windows does not allow in names"
+//   ""<component>" is a reserved device name on Windows"
+//   "a component ends in a dot, which Windows drops"
+//   "a component ends in a space, which Windows drops"
+//   ""<component>" has the shape of a Windows short name, which can open another file"
+// None for a safe name.
+std::optional<std::string> unsafe_reason(std::string_view name);
+
+// Whether unsafe_reason gives a reason.
 bool is_unsafe_name(std::string_view name);
 
 }  // namespace windows_names

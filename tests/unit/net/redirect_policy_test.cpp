@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace orlix::net {
 namespace {
 
@@ -19,6 +21,7 @@ constexpr auto any = Schemes::HttpAndHttps;
 constexpr auto https_only = Schemes::HttpsOnly;
 constexpr auto plain = CarriesSecret::No;
 constexpr auto secret = CarriesSecret::Yes;
+constexpr auto signature = CarriesSecret::Signature;
 
 TEST(RedirectPolicy, Table) {
     const HopCase cases[] = {
@@ -40,6 +43,11 @@ TEST(RedirectPolicy, Table) {
         {"https://127.0.0.1:8443/x", "https://localhost:8443/x", any, secret, false},
         {"http://a.test/x", "https://a.test/x", any, secret, false},
         {"http://a.test/x", "http://a.test:80/y", any, secret, true},
+        // A signed request follows no redirect, not even to its own origin.
+        {"https://a.test/x", "https://a.test/y", any, signature, false},
+        {"https://a.test/bucket/key", "https://a.test/bucket/key", any, signature, false},
+        {"http://127.0.0.1:9000/b/k", "http://127.0.0.1:9000/b/k2", any, signature, false},
+        {"https://a.test/x", "https://b.test/x", any, signature, false},
         // Only http and https; only https where the caller asks for it.
         {"https://a.test/x", "ftp://a.test/x", any, plain, false},
         {"https://a.test/x", "file:///etc/passwd", any, plain, false},
@@ -51,7 +59,7 @@ TEST(RedirectPolicy, Table) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(may_follow_redirect(c.from, c.to, c.schemes, c.secret), c.follows)
-            << c.from << " -> " << c.to << (c.secret == secret ? " with a secret" : "");
+            << c.from << " -> " << c.to << (c.secret == secret ? " with a secret" : c.secret == signature ? " signed" : "");
     }
 }
 
@@ -64,16 +72,38 @@ TEST(RedirectPolicy, OriginsNormaliseCaseAndDefaultPorts) {
 }
 
 TEST(RedirectPolicy, MethodAfterRedirect) {
+    using enum Method;
     struct Case {
         long status;
         Method before;
         Method after;
     };
     const Case cases[] = {
-        {301, Method::Post, Method::Get}, {302, Method::Post, Method::Get}, {303, Method::Post, Method::Get},
-        {307, Method::Post, Method::Post}, {308, Method::Post, Method::Post}, {302, Method::Get, Method::Get},
+        // 301 and 302 turn only a POST into a GET: a moved PUT or DELETE stays
+        // what it was, so that a read never answers for a write.
+        {301, Post, Get}, {301, Put, Put}, {301, Delete, Delete}, {301, Head, Head}, {301, Get, Get},
+        {302, Post, Get}, {302, Put, Put}, {302, Delete, Delete}, {302, Head, Head}, {302, Get, Get},
+        // 303 asks for a GET of another resource, whatever the method; a HEAD stays a HEAD.
+        {303, Post, Get}, {303, Put, Get}, {303, Delete, Get}, {303, Head, Head}, {303, Get, Get},
+        // 307 and 308 keep every method.
+        {307, Post, Post}, {307, Put, Put}, {307, Delete, Delete}, {307, Head, Head}, {307, Get, Get},
+        {308, Post, Post}, {308, Put, Put}, {308, Delete, Delete}, {308, Head, Head}, {308, Get, Get},
+        // Any other redirect keeps the method too.
+        {300, Put, Put}, {300, Post, Post},
     };
-    for (const auto& c : cases) EXPECT_EQ(method_after_redirect(c.status, c.before), c.after) << c.status;
+    const auto name = [](Method method) {
+        switch (method) {
+            case Get: return "GET";
+            case Post: return "POST";
+            case Put: return "PUT";
+            case Head: return "HEAD";
+            case Delete: return "DELETE";
+        }
+        return "?";
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(name(method_after_redirect(c.status, c.before)), std::string(name(c.after))) << c.status << " " << name(c.before);
+    }
 }
 
 TEST(RedirectPolicy, RedirectStatuses) {

@@ -1,5 +1,6 @@
 // How the Internet Settings choose a request's proxy: the proxy list in both
-// of its forms, the bypass list, and the environment coming first.
+// of its forms, the bypass list, the machine itself kept direct, and the
+// environment coming first.
 
 #include "platform/system_proxy_rules.hpp"
 
@@ -39,11 +40,40 @@ TEST(SystemProxyRules, ProxyForUrl) {
         {"socks://s.corp:1080", "", "https://a.example.com/", ""},
         {"proxy.corp:port", "", "https://a.example.com/", ""},
         {"proxy.corp:8080", "", "not a url", ""},
-        // <local>: names without a dot go direct, dotted names and addresses do not.
+        // <local>: names without a dot go direct; dotted names and addresses do not, nor IPv6 addresses.
         {"p:8080", "<local>", "https://intranet/news", ""},
-        {"p:8080", "<LOCAL>", "https://localhost:9443/", ""},
-        {"p:8080", "<local>", "https://127.0.0.1:9443/", "http://p:8080"},
+        {"p:8080", "<LOCAL>", "https://Intranet:9443/", ""},
+        {"p:8080", "<local>", "https://10.0.0.5:9443/", "http://p:8080"},
         {"p:8080", "<local>", "https://a.example.com/", "http://p:8080"},
+        {"p:8080", "<local>", "https://[fe80::1]/", "http://p:8080"},
+        {"p:8080", "", "https://intranet/news", "http://p:8080"},
+        // The machine itself goes direct whatever the list says, unless it says <-loopback>.
+        {"p:8080", "", "https://127.0.0.1:9443/", ""},
+        {"p:8080", "", "http://127.0.0.1/", ""},
+        {"p:8080", "", "https://127.254.3.1/", ""},
+        {"p:8080", "a.test", "https://127.0.0.1/", ""},
+        {"p:8080", "", "https://localhost:9443/", ""},
+        {"p:8080", "", "https://LocalHost/", ""},
+        {"p:8080", "", "https://[::1]:9443/", ""},
+        {"p:8080", "", "https://[0:0:0:0:0:0:0:1]/", ""},
+        {"p:8080", "", "https://[0000::0:001]/", ""},
+        {"127.0.0.1:3128", "<local>", "https://127.0.0.1:8443/auth/sign-in", ""},
+        {"p:8080", "<-loopback>", "https://127.0.0.1:9443/", "http://p:8080"},
+        {"p:8080", "<-Loopback>", "https://localhost/", "http://p:8080"},
+        {"p:8080", "a.test;<-loopback>", "https://[::1]/", "http://p:8080"},
+        {"p:8080", "<-loopback>", "https://a.test/", "http://p:8080"},
+        // ... where localhost is still a name without a dot, and an entry still names what it names.
+        {"p:8080", "<local>;<-loopback>", "https://localhost/", ""},
+        {"p:8080", "<-loopback> 127.0.0.1", "https://127.0.0.1/", ""},
+        // Only the machine itself: near misses take the proxy.
+        {"p:8080", "", "https://128.0.0.1/", "http://p:8080"},
+        {"p:8080", "", "https://127.0.0.256/", "http://p:8080"},
+        {"p:8080", "", "https://127.0.0.1.example.com/", "http://p:8080"},
+        {"p:8080", "", "https://localhost.example.com/", "http://p:8080"},
+        {"p:8080", "", "https://[::2]/", "http://p:8080"},
+        {"p:8080", "", "https://[1::1]/", "http://p:8080"},
+        {"p:8080", "", "https://[::1:1]/", "http://p:8080"},
+        {"p:8080", "", "https://[1:0:0:0:0:0:0:1]/", "http://p:8080"},
         // Names and addresses, case-insensitive, with "*" anywhere.
         {"p:8080", "a.example.com", "https://A.Example.com/x", ""},
         {"p:8080", "example.com", "https://a.example.com/x", "http://p:8080"},
@@ -58,8 +88,10 @@ TEST(SystemProxyRules, ProxyForUrl) {
         {"p:8080", "one.test; two.test\tthree.test", "https://three.test/", ""},
         {"p:8080", "one.test;;two.test;", "https://two.test/", ""},
         // With a port: that port only.
-        {"p:8080", "127.0.0.1:9443", "https://127.0.0.1:9443/auth", ""},
-        {"p:8080", "127.0.0.1:9443", "https://127.0.0.1:9444/auth", "http://p:8080"},
+        {"p:8080", "10.0.0.5:9443", "https://10.0.0.5:9443/auth", ""},
+        {"p:8080", "10.0.0.5:9443", "https://10.0.0.5:9444/auth", "http://p:8080"},
+        {"p:8080", "<-loopback>;127.0.0.1:9443", "https://127.0.0.1:9443/auth", ""},
+        {"p:8080", "<-loopback>;127.0.0.1:9443", "https://127.0.0.1:9444/auth", "http://p:8080"},
         {"p:8080", "a.test:443", "https://a.test/", ""},
         {"p:8080", "a.test:*", "https://a.test:1234/", ""},
         // With a scheme: that scheme only.
@@ -67,7 +99,8 @@ TEST(SystemProxyRules, ProxyForUrl) {
         {"p:8080", "http://a.test", "https://a.test/", "http://p:8080"},
         // User information and IPv6 hosts in the URL.
         {"p:8080", "a.test", "https://user:pw@a.test:8443/", ""},
-        {"p:8080", "::1", "https://[::1]:9443/", ""},
+        {"p:8080", "fe80::1", "https://[fe80::1]:9443/", ""},
+        {"p:8080", "fe80::1", "https://[fe80::2]:9443/", "http://p:8080"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(proxy_for_url({c.proxy_server, c.bypass}, c.url), c.expected)

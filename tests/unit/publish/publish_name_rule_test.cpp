@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/updater/windows_names.hpp"
 #include "tools/publish/rules/name_rule.hpp"
 
 namespace orlix::publish {
@@ -54,6 +55,21 @@ TEST(PublishNameRule, NamesTheLauncherOrWindowsWouldMishandleAreRefused) {
         {" lead", false},
         {"a/ b", false},
         {"a//b", false},
+        {"./a", false},
+        {"a/./b", false},
+        {"a/.", false},
+        // 8.3 short-name shapes, which the Windows launcher skips.
+        {"GAMEDA~1.PAK", false},
+        {"data/gameda~1.pak", false},
+        {"PROGRA~1/x", false},
+        {"A~1", false},
+        {"AB~12345.TXT", false},
+        {"GAMEDATA~1.PAK", true},
+        {"game~data.pak", true},
+        {"GAMEDA~1.PAKS", true},
+        {"GAMEDA~X.PAK", true},
+        {"~1.pak", true},
+        {"a.~1", true},
         {"a/", false},
         {"", false},
         {std::string("bad\xff.txt"), false},
@@ -71,6 +87,20 @@ TEST(PublishNameRule, RefusalTextsSayWhy) {
     EXPECT_EQ(name_refusal("data/CON.txt").value(),
               "The name \"data/CON.txt\" cannot be published: \"CON.txt\" is a reserved device name on Windows.");
     EXPECT_EQ(name_refusal("a\tb").value(), "The name \"a\\x09b\" cannot be published: it holds a control character.");
+    EXPECT_EQ(name_refusal("PROGRA~1/x").value(),
+              "The name \"PROGRA~1/x\" cannot be published: \"PROGRA~1\" has the shape of a Windows short name, which can open "
+              "another file.");
+}
+
+// One rule: every name the Windows launcher would skip is refused, for the
+// launcher's own reason.
+TEST(PublishNameRule, RefusesWhatTheWindowsLauncherSkipsForItsReason) {
+    for (const std::string name : {"GAMEDA~1.PAK", "data/PROGRA~1/x", "Orlix.exe:Zone.Identifier", "a<b", "what?.txt",
+                                   "data/Aux.tar.gz/x", "COM1.dat", "data./a.pak", "dir /x", "ABCDEF~9"}) {
+        const auto reason = updater::windows_names::unsafe_reason(name);
+        ASSERT_TRUE(reason.has_value()) << name;
+        EXPECT_EQ(name_refusal(name), "The name \"" + name + "\" cannot be published: " + *reason + ".") << name;
+    }
 }
 
 TEST(PublishNameRule, VersionsThatCannotNameAFileAreRefused) {

@@ -31,13 +31,11 @@ std::string refusal(std::string_view path, std::string_view why) {
 
 bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
+// What the tool refuses beyond the launcher's Windows rule.
 std::optional<std::string> component_refusal(std::string_view path, std::string_view component) {
     if (component.empty()) return refusal(path, "it holds an empty component");
-    if (updater::windows_names::is_reserved_device_name(component)) {
-        return refusal(path, "\"" + std::string(component) + "\" is a reserved device name on Windows");
-    }
-    if (component.back() == '.') return refusal(path, "a component ends in a dot, which Windows drops");
-    if (component.back() == ' ') return refusal(path, "a component ends in a space, which Windows drops");
+    // The launcher reads "." as no step at all; a published name has none.
+    if (component == ".") return refusal(path, "a component ends in a dot, which Windows drops");
     if (component.front() == ' ') return refusal(path, "a component begins with a space, which the file list trims");
     return std::nullopt;
 }
@@ -90,18 +88,18 @@ std::optional<std::string> name_refusal(std::string_view path) {
     if (path.size() >= 2 && path[1] == ':') return refusal(path, "it begins with a drive prefix");
     for (const char c : path) {
         if (is_control(static_cast<unsigned char>(c))) return refusal(path, "it holds a control character");
-        if (updater::windows_names::is_forbidden_character(c)) {
-            return refusal(path, std::string("it holds \"") + c + "\", which Windows does not allow in names");
-        }
     }
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = path.find('/', start);
         const std::string_view component = path.substr(start, end == std::string_view::npos ? end : end - start);
         if (auto refused = component_refusal(path, component)) return refused;
-        if (end == std::string_view::npos) return std::nullopt;
+        if (end == std::string_view::npos) break;
         start = end + 1;
     }
+    // Whatever the Windows launcher would skip, for the launcher's own reason.
+    if (auto reason = updater::windows_names::unsafe_reason(path)) return refusal(path, *reason);
+    return std::nullopt;
 }
 
 std::optional<std::string> version_refusal(std::string_view version) {

@@ -12,10 +12,13 @@ namespace orlix::publish {
 
 // Why the build-relative path (UTF-8 bytes, "/" between components) cannot be
 // published, or none when it can. Refused: invalid UTF-8, ".." anywhere, "\"
-// anywhere, a leading "/", an empty component, a drive prefix, any of : < > " | ? *
-// or a control character, a reserved device name (CON, PRN, AUX, NUL, COM1-9,
-// LPT1-9, with or without extension, in any letter case) as any component, a
-// component ending in a dot or a space or beginning with a space.
+// anywhere, a leading "/", an empty component, a drive prefix, a control
+// character, a component beginning with a space, and every name the Windows
+// launcher would skip (updater::windows_names::unsafe_reason, whose reason the
+// refusal gives): any of : < > " | ? *, a reserved device name (CON, PRN, AUX,
+// NUL, COM1-9, LPT1-9, with or without extension, in any letter case) as any
+// component, a component ending in a dot or a space, a component shaped like
+// an 8.3 short name (GAMEDA~1.PAK).
 std::optional<std::string> name_refusal(std::string_view path);
 
 // Why the version cannot be published, or none: it must be non-empty UTF-8

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "commands/updater/archive_extraction.hpp"
 #include "commands/updater/windows_names.hpp"
 
@@ -125,6 +129,40 @@ TEST(WindowsNames, Pieces) {
     EXPECT_FALSE(has_short_name_shape("GAMEDA~1."));
     EXPECT_FALSE(has_short_name_shape("GAMEDAT~1.PAK"));
     EXPECT_FALSE(has_short_name_shape("GAMEDA~.PAK"));
+}
+
+// The reason is what the publishing tool says when it refuses a name, so each
+// piece has its own, and a safe name has none.
+TEST(WindowsNames, EachPieceHasItsReason) {
+    struct ReasonCase {
+        std::string name;
+        std::optional<std::string> reason;
+    };
+    const std::vector<ReasonCase> cases = {
+        {"data/a.pak", std::nullopt},
+        {"./data\\a.pak", std::nullopt},
+        {"data//a.pak", std::nullopt},
+        {"GAMEDATA~1.PAK", std::nullopt},
+        {"game~data.pak", std::nullopt},
+        {"GAMEDA~1.PAKS", std::nullopt},
+        {"tab\there", "it holds a control character"},
+        {"Orlix.exe:Zone.Identifier", "it holds \":\", which Windows does not allow in names"},
+        {"what?.txt", "it holds \"?\", which Windows does not allow in names"},
+        {"data/Aux.tar.gz/x", "\"Aux.tar.gz\" is a reserved device name on Windows"},
+        {"data\\lpt9.dat", "\"lpt9.dat\" is a reserved device name on Windows"},
+        {"data./a.pak", "a component ends in a dot, which Windows drops"},
+        {"data /a.pak", "a component ends in a space, which Windows drops"},
+        {"GAMEDA~1.PAK", "\"GAMEDA~1.PAK\" has the shape of a Windows short name, which can open another file"},
+        {"PROGRA~1/x", "\"PROGRA~1\" has the shape of a Windows short name, which can open another file"},
+        {"data\\gameda~1.pak", "\"gameda~1.pak\" has the shape of a Windows short name, which can open another file"},
+        // Characters come before components; components in order.
+        {"CON/a|b", "it holds \"|\", which Windows does not allow in names"},
+        {"A~1/CON", "\"A~1\" has the shape of a Windows short name, which can open another file"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(windows_names::unsafe_reason(c.name), c.reason) << c.name;
+        EXPECT_EQ(windows_names::is_unsafe_name(c.name), c.reason.has_value()) << c.name;
+    }
 }
 
 }  // namespace
