@@ -2,7 +2,8 @@
 // NUL-separated. Properties: a URL that splits has a lower-case scheme and
 // host and a port; "*" sends everything direct; an added name entry never
 // takes a bypass away; the order of the entries and their letter case do
-// not matter; a plain host name matches itself.
+// not matter; a plain host name matches itself; "<-loopback>" can only take
+// a bypass away.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -51,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string other(parts[2]);
     require(bypasses_proxy(std::string(bypass) + ";" + other, *url) == bypasses_proxy(other + ";" + std::string(bypass), *url),
             "the order of entries does not matter");
+    if (bypasses_proxy(std::string(bypass) + ";<-loopback>", *url)) require(direct, "\"<-loopback>\" only takes bypasses away");
     if (is_plain_name(url->host)) require(bypasses_proxy(url->host, *url), "a host name matches itself");
     return 0;
 }

@@ -1,15 +1,16 @@
 // libFuzzer target: a redirect as the HTTP client meets it. The first byte
 // picks the method, the schemes allowed and whether the request carries a
-// secret; then, NUL-separated, the URL just requested and the reply's header
+// secret or a signature; then, NUL-separated, the URL just requested and the reply's header
 // lines, read as the client reads libcurl's, with the Location resolved the
 // way the client resolves it, then judged by the redirect rule. Properties:
 // - the head holds every header line, names in lower case, and states a
 //   length only as agreeing Content-Length digits without Transfer-Encoding;
 // - a redirect that is followed goes to an http or https URL the client
 //   allows, never from https to http, and with a secret only within the
-//   origin; a stricter request follows no more than a looser one;
-// - 307 and 308 keep the method, the others turn a POST into a GET and
-//   nothing into anything but itself or a GET.
+//   origin, with a signature never; a stricter request follows no more than
+//   a looser one;
+// - 307 and 308 keep the method, 301 and 302 turn only a POST into a GET,
+//   303 every method but HEAD.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     const auto method = static_cast<Method>(data[0] % 5);
     const Schemes schemes = data[0] & 0x10 ? Schemes::HttpsOnly : Schemes::HttpAndHttps;
-    const CarriesSecret secret = data[0] & 0x20 ? CarriesSecret::Yes : CarriesSecret::No;
+    const CarriesSecret secret = data[0] & 0x40 ? CarriesSecret::Signature : data[0] & 0x20 ? CarriesSecret::Yes : CarriesSecret::No;
     const auto parts = fuzz::split_input(data + 1, size - 1, 2);
     const std::string from(parts[0]);
     const ResponseHead head = read_head(parts[1]);
@@ -95,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Method next = method_after_redirect(status, method);
     if (status == 307 || status == 308) require(next == method, "307 and 308 keep the method");
     require(next == method || next == Method::Get, "a redirect keeps the method or makes it a GET");
-    if (method == Method::Post && (status == 301 || status == 302 || status == 303)) require(next == Method::Get, "a POST becomes a GET");
+    if (status == 301 || status == 302) require(next == (method == Method::Post ? Method::Get : method), "301 and 302 change only a POST");
+    if (status == 303) require(next == (method == Method::Head ? Method::Head : Method::Get), "303 keeps only HEAD");
     if (status == 304) require(!is_redirect_status(status), "304 is no redirect");
 
     const auto source = origin_of(from);
@@ -113,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!(source->scheme == "https" && target->scheme == "http"), "never from https to http");
         if (secret == CarriesSecret::Yes) require(*source == *target, "a secret stays within its origin");
     }
+    if (secret == CarriesSecret::Signature) require(!follows, "a signed request follows no redirect");
     if (secret == CarriesSecret::Yes && follows) require(may_follow_redirect(from, *to, schemes, CarriesSecret::No), "a secret follows no more");
     if (schemes == Schemes::HttpsOnly && follows) {
         require(may_follow_redirect(from, *to, Schemes::HttpAndHttps, secret), "https only follows no more");
