@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/command_handler.hpp"
-#include "app/plugins/plugin_router.hpp"
+#include "app/modules/module_router.hpp"
 #include "base/settings.hpp"
 #include "base/task_pool.hpp"
 #include "platform/platform.hpp"
@@ -16,9 +16,9 @@ namespace orlix {
 
 struct AppParts {
     EventSink& events;
-    plugins::EventListeners& listeners;
-    plugins::HostServices& host;
-    plugins::PageChannel& pages;
+    modules::EventListeners& listeners;
+    modules::HostServices& host;
+    modules::PageChannel& pages;
 };
 
 class App {
@@ -30,18 +30,18 @@ public:
     // Routes one call of `page`: the ten commands, then module commands, else
     // "Command <name> not found". `reply` is called exactly once, on this
     // thread or a worker.
-    void call(std::string_view name, Json args, plugins::PageId page, Reply reply);
+    void call(std::string_view name, Json args, modules::PageId page, Reply reply);
 
     const Settings& settings() const { return m_settings; }
-    plugins::ResourceTable& resources() { return m_resources; }
-    plugins::PluginRegistry& plugins() { return m_plugins.registry(); }
+    modules::ResourceTable& resources() { return m_resources; }
+    modules::ModuleRegistry& module_registry() { return m_modules.registry(); }
 
 private:
     const Settings m_settings;
     const platform::SystemPlatform m_platform;
-    plugins::ResourceTable m_resources;
+    modules::ResourceTable m_resources;
     CommandHandler m_commands;
-    plugins::PluginRouter m_plugins;
+    modules::ModuleRouter m_modules;
     // Last, so it is destroyed first: its destructor waits for the running
     // tasks, which use the members above.
     Runtime m_runtime;

@@ -8,15 +8,6 @@
 
 namespace orlix {
 
-inline std::string os_error_text(const std::error_code& error) {
-    return error.message() + " (os error " + std::to_string(error.value()) + ")";
-}
-
-// For a C library call that reported its failure in errno.
-inline std::string os_error_text_from_errno(int error_number) {
-    return os_error_text(std::error_code(error_number, std::system_category()));
-}
-
 // A failure with the system's own message for its code, as the platform layer
 // reports it (FormatMessageW on Windows, strerror elsewhere).
 struct OsError {
@@ -25,5 +16,12 @@ struct OsError {
 };
 
 std::string to_text(const OsError& error);
+
+inline std::string os_error_text(const std::error_code& error) { return to_text(OsError{error.value(), error.message()}); }
+
+// For a C library call that reported its failure in errno.
+inline std::string os_error_text_from_errno(int error_number) {
+    return os_error_text(std::error_code(error_number, std::system_category()));
+}
 
 }  // namespace orlix

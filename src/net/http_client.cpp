@@ -46,7 +46,7 @@ std::string lower(std::string text) {
 }
 
 std::optional<std::string> read_ca_file(const std::string& path) {
-    std::ifstream file(utf8_path(path), std::ios::binary);
+    std::ifstream file(path_from_utf8(path), std::ios::binary);
     if (!file.is_open()) return std::nullopt;
     std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     if (file.bad()) return std::nullopt;

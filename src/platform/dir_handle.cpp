@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/path_text.hpp"
+#include "base/utf8_path.hpp"
 
 namespace orlix::platform {
 
@@ -31,7 +31,7 @@ DirHandle& DirHandle::operator=(DirHandle&& other) noexcept {
 DirHandle::~DirHandle() { close(); }
 
 std::string link_in_the_way_text(const std::filesystem::path& relative) {
-    std::string shown = path_to_text_lossy(relative);
+    std::string shown = path_to_utf8_lossy(relative);
 #ifdef _WIN32
     for (char& c : shown) {
         if (c == '\\') c = '/';  // the archive's own separator

@@ -5,6 +5,7 @@
 
 #include "base/identity.hpp"
 #include "base/os_error.hpp"
+#include "base/utf8_path.hpp"
 #include "platform/directories.hpp"
 #include "platform/files.hpp"
 #include "self_update/package_kind.hpp"
@@ -14,11 +15,6 @@ namespace orlix::self_update {
 namespace {
 
 std::string base_name(std::string_view version) { return std::string(identity::product_name) + "-" + std::string(version); }
-
-std::string utf8_path(const std::filesystem::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 // A directory of our own: a fresh random name that did not exist before.
 Result<std::filesystem::path> make_updater_directory(const std::filesystem::path& root, std::string_view version) {
@@ -79,14 +75,18 @@ Result<std::filesystem::path> extract_installer(const std::filesystem::path& arc
     return *installer;
 }
 
-InstallerLaunch launch_for(const std::filesystem::path& installer, const InstallerSetup& setup) {
+Result<InstallerLaunch> launch_for(const std::filesystem::path& installer, const InstallerSetup& setup) {
     if (installer.extension() == ".msi") {
-        const auto arguments = windows_installer_arguments(utf8_path(installer), setup.mode, setup.launcher_arguments,
-                                                           setup.extra_arguments);
-        return {std::filesystem::path(msiexec_path(setup.system_root)), join_arguments(arguments)};
+        // msiexec is handed the package by name: a name without UTF-8 text
+        // (an unpaired surrogate in the temporary directory) cannot be.
+        const auto package = path_to_utf8(installer);
+        if (!package) return fail(os_error_text(std::make_error_code(std::errc::illegal_byte_sequence)));
+        const auto arguments =
+            windows_installer_arguments(*package, setup.mode, setup.launcher_arguments, setup.extra_arguments);
+        return InstallerLaunch{std::filesystem::path(msiexec_path(setup.system_root)), join_arguments(arguments)};
     }
     const auto arguments = executable_installer_arguments(setup.mode, setup.launcher_arguments, setup.extra_arguments);
-    return {installer, join_arguments(arguments)};
+    return InstallerLaunch{installer, join_arguments(arguments)};
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ std::optional<std::filesystem::path> safe_entry_path(std::string_view entry_name
         const auto end = entry_name.find_first_of("/\\", start);
         const auto part = entry_name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (part == "..") return std::nullopt;
-        if (!part.empty() && part != ".") relative /= std::filesystem::path(std::u8string(part.begin(), part.end()));
+        if (!part.empty() && part != ".") relative /= path_from_utf8(part);
         if (end == std::string_view::npos) break;
         start = end + 1;
     }

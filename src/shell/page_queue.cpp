@@ -5,7 +5,7 @@
 
 namespace orlix::shell {
 
-PageQueue::Wake PageQueue::push_message(plugins::PageId page, plugins::CallbackId callback, std::string message_json) {
+PageQueue::Wake PageQueue::push_message(modules::PageId page, modules::CallbackId callback, std::string message_json) {
     return push(Message{page, callback, std::move(message_json)});
 }
 
@@ -19,7 +19,7 @@ PageQueue::Wake PageQueue::push(Entry entry) {
 }
 
 std::size_t PageQueue::drain(const Evaluate& evaluate) {
-    return drain_batches([&](plugins::PageId page, const Batch& batch) { evaluate(page, delivery_script(batch)); });
+    return drain_batches([&](modules::PageId page, const Batch& batch) { evaluate(page, delivery_script(batch)); });
 }
 
 std::size_t PageQueue::drain_batches(const DeliverBatch& deliver) {
@@ -29,8 +29,8 @@ std::size_t PageQueue::drain_batches(const DeliverBatch& deliver) {
         taken.swap(m_entries);
     }
     // Pages in the order they first appear in the run, each with its batch.
-    std::vector<plugins::PageId> page_order;
-    std::map<plugins::PageId, Batch> batches;
+    std::vector<modules::PageId> page_order;
+    std::map<modules::PageId, Batch> batches;
     const auto flush = [&] {
         for (const auto page : page_order) deliver(page, batches[page]);
         page_order.clear();
@@ -50,7 +50,7 @@ std::size_t PageQueue::drain_batches(const DeliverBatch& deliver) {
     return taken.size();
 }
 
-std::string delivery_script(const std::vector<std::pair<plugins::CallbackId, const std::string*>>& batch) {
+std::string delivery_script(const std::vector<std::pair<modules::CallbackId, const std::string*>>& batch) {
     std::size_t length = 64;
     for (const auto& [callback, json] : batch) length += json->size() + 16;
     std::string script;

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/plugins/page_channel.hpp"
+#include "app/modules/page_channel.hpp"
 
 namespace orlix::shell {
 
@@ -22,18 +22,18 @@ class PageQueue {
 public:
     using Task = std::function<void()>;
     // Runs `script` in `page`; unknown pages are skipped by the callee.
-    using Evaluate = std::function<void(plugins::PageId page, const std::string& script)>;
+    using Evaluate = std::function<void(modules::PageId page, const std::string& script)>;
 
     enum class Wake { No, Yes };
 
     // Safe from any thread. Wake::Yes when the queue was empty: the caller
     // then schedules one drain on the main thread.
-    Wake push_message(plugins::PageId page, plugins::CallbackId callback, std::string message_json);
+    Wake push_message(modules::PageId page, modules::CallbackId callback, std::string message_json);
     Wake push_task(Task task);
 
-    using Batch = std::vector<std::pair<plugins::CallbackId, const std::string*>>;
+    using Batch = std::vector<std::pair<modules::CallbackId, const std::string*>>;
     // Hands one batch of messages to `page`, in whatever form the host sends.
-    using DeliverBatch = std::function<void(plugins::PageId page, const Batch& batch)>;
+    using DeliverBatch = std::function<void(modules::PageId page, const Batch& batch)>;
 
     // Main thread: takes everything queued so far and delivers it in order.
     // Messages between two tasks go out as one script per page before the
@@ -44,8 +44,8 @@ public:
 
 private:
     struct Message {
-        plugins::PageId page;
-        plugins::CallbackId callback;
+        modules::PageId page;
+        modules::CallbackId callback;
         std::string json;
     };
     using Entry = std::variant<Message, Task>;
@@ -58,6 +58,6 @@ private:
 
 // The script that hands a batch of messages to the page's callbacks:
 // window.__ORLIX_DELIVER__([[callback, message], ...]).
-std::string delivery_script(const std::vector<std::pair<plugins::CallbackId, const std::string*>>& batch);
+std::string delivery_script(const std::vector<std::pair<modules::CallbackId, const std::string*>>& batch);
 
 }  // namespace orlix::shell

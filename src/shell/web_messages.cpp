@@ -55,14 +55,14 @@ std::string batch_message(std::string_view document, const PageQueue::Batch& bat
 std::optional<DocumentPages::Admission> DocumentPages::admit(std::string_view document) {
     if (std::find(m_retired.begin(), m_retired.end(), document) != m_retired.end()) return std::nullopt;
     if (!m_document.empty() && m_document == document) return Admission{m_page, 0};
-    const plugins::PageId replaced = document_changed();
+    const modules::PageId replaced = document_changed();
     m_document = std::string(document);
     m_page = m_next_page++;
     return Admission{m_page, replaced};
 }
 
-plugins::PageId DocumentPages::document_changed() {
-    const plugins::PageId gone = m_page;
+modules::PageId DocumentPages::document_changed() {
+    const modules::PageId gone = m_page;
     if (!m_document.empty()) m_retired.push_back(std::move(m_document));
     m_document.clear();
     m_page = 0;

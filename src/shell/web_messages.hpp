@@ -42,8 +42,8 @@ std::string batch_message(std::string_view document, const PageQueue::Batch& bat
 class DocumentPages {
 public:
     struct Admission {
-        plugins::PageId page;
-        plugins::PageId replaced;  // the page this document took over from; 0 for none
+        modules::PageId page;
+        modules::PageId replaced;  // the page this document took over from; 0 for none
     };
 
     // The page of `document`; none when it was retired.
@@ -51,16 +51,16 @@ public:
 
     // A new document is loading in the view: the shown one is retired.
     // Returns its page, 0 when none was shown.
-    plugins::PageId document_changed();
+    modules::PageId document_changed();
 
     // The shown page and its document; 0 and "" when none.
-    plugins::PageId shown_page() const { return m_page; }
+    modules::PageId shown_page() const { return m_page; }
     const std::string& shown_document() const { return m_document; }
 
 private:
     std::string m_document;
-    plugins::PageId m_page = 0;
-    plugins::PageId m_next_page = 1;
+    modules::PageId m_page = 0;
+    modules::PageId m_next_page = 1;
     std::vector<std::string> m_retired;
 };
 

@@ -4,17 +4,17 @@
 #include <string>
 #include <system_error>
 
+#include "base/os_error.hpp"
 #include "zip/failure_texts.hpp"
 #include "zip/filebuf_read.hpp"
 
 namespace orlix::zip {
 namespace {
 
-std::string os_error_text(int code) {
-    return std::generic_category().message(code) + " (os error " + std::to_string(code) + ")";
-}
+// errno values, with the C library's messages on Windows as well.
+std::string errno_text(int code) { return os_error_text(std::error_code(code, std::generic_category())); }
 
-Failure io_failure(int code) { return fail("i/o error: " + os_error_text(code)); }
+Failure io_failure(int code) { return fail("i/o error: " + errno_text(code)); }
 
 }  // namespace
 
@@ -24,7 +24,7 @@ Result<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
     // and the central directory is read in large blocks anyway.
     file->pubsetbuf(nullptr, 0);
     errno = 0;
-    if (!file->open(path, std::ios::in | std::ios::binary)) return fail(os_error_text(errno ? errno : EIO));
+    if (!file->open(path, std::ios::in | std::ios::binary)) return fail(errno_text(errno ? errno : EIO));
     return adopt(std::move(file));
 }
 

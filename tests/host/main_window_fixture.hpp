@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/app.hpp"
-#include "app/plugins/listener_event_sink.hpp"
+#include "app/modules/listener_event_sink.hpp"
 #include "shell/gtk/gobject_handle.hpp"
 #include "shell/gtk/main_window.hpp"
 #include "shell/gtk/system_host.hpp"
@@ -86,8 +86,8 @@ protected:
     GObjectHandle<WebKitWebContext> context;
     PageBridge bridge;
     SystemHost host;
-    plugins::EventListeners listeners;
-    plugins::ListenerEventSink events{listeners, bridge};
+    modules::EventListeners listeners;
+    modules::ListenerEventSink events{listeners, bridge};
     App app{config.settings, AppParts{events, listeners, host, bridge}};
     MainWindow window{nullptr, nullptr};
 };

@@ -87,7 +87,7 @@ TEST(PageQueue, WakesOnceAndBatchesEachPageInOrder) {
     EXPECT_EQ(queue.push_task([&] { log.push_back("reply"); }), PageQueue::Wake::No);
     EXPECT_EQ(queue.push_message(1, 8, "{\"n\":4}"), PageQueue::Wake::No);
 
-    const auto handled = queue.drain([&](plugins::PageId page, const std::string& script) {
+    const auto handled = queue.drain([&](modules::PageId page, const std::string& script) {
         log.push_back(std::to_string(page) + ":" + script);
     });
     EXPECT_EQ(handled, 5u);

@@ -131,7 +131,7 @@ TEST(PageQueue, BatchesReachTheHostAsTheyAre) {
     std::vector<std::string> log;
     queue.push_task([&] { log.push_back("reply"); });
     queue.push_message(1, 7, "3");
-    queue.drain_batches([&](plugins::PageId page, const PageQueue::Batch& batch) {
+    queue.drain_batches([&](modules::PageId page, const PageQueue::Batch& batch) {
         EXPECT_EQ(page, 1u);
         log.push_back(batch_message("d", batch));
     });
@@ -145,7 +145,7 @@ TEST(DocumentPages, EachDocumentIsOnePageAndGoneOnesStayGone) {
     auto first = pages.admit("aa");
     ASSERT_TRUE(first);
     EXPECT_EQ(first->replaced, 0u);
-    const plugins::PageId page_a = first->page;
+    const modules::PageId page_a = first->page;
     EXPECT_NE(page_a, 0u);
     EXPECT_EQ(pages.admit("aa")->page, page_a);
     EXPECT_EQ(pages.shown_document(), "aa");

@@ -130,6 +130,22 @@ TEST(HttpSignedRequest, SignedByLibcurlWithTheKeysNowhereInClearAndNeverToAnothe
     EXPECT_EQ(followed.error().text, "error following redirect for url (" + away.url + ")");
 }
 
+TEST(HttpSignedRequest, ASignedPathIsSentAsWrittenAnUnsignedOneFolded) {
+    Seen seen;
+    const auto server = recording_server(seen);
+    Request request;
+    request.url = server.url() + "/bucket/x/../object";
+    request.signature = SignatureV4{"aws:amz:us-east-1:s3", "AK", "SK"};
+    ASSERT_TRUE(fetch(request, trusting(server), 1 << 10).ok());
+    request.signature.reset();
+    ASSERT_TRUE(fetch(request, trusting(server), 1 << 10).ok());
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    // The signed request reaches the path it signed, not the object the dots would fold into.
+    EXPECT_EQ(requests[0].path, "/bucket/x/../object");
+    EXPECT_EQ(requests[1].path, "/bucket/object");
+}
+
 // Every write answered by a redirect to where it would succeed, and a
 // catalogue moved to a place that only serves reads.
 HttpsTestServer moving_server() {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8_path.hpp"
 #include "platform/dir_access.hpp"
-#include "platform/path_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orlix::launcher {
@@ -38,7 +38,7 @@ TEST_F(InstallLocationFixture, AWritableLauncherFolderKeepsTheGameBesideIt) {
     fs::create_directories(dir / "launcher");
     EXPECT_EQ(platform::may_create_entries_in(dir / "launcher"), platform::MayCreate::Yes);
     const FolderLocations locations(dir / "launcher" / "Launcher", player_data);
-    EXPECT_EQ(default_install_dir(locations), platform::path_to_text_lossy(dir / "launcher" / "client"));
+    EXPECT_EQ(default_install_dir(locations), path_to_utf8_lossy(dir / "launcher" / "client"));
     EXPECT_FALSE(fs::exists(dir / "launcher" / "client"));
     EXPECT_FALSE(fs::exists(dir / "data"));
 }
@@ -47,14 +47,14 @@ TEST_F(InstallLocationFixture, AFolderThatCannotBeJudgedSendsThePlayerToTheirOwn
     // A launcher folder that is gone (or unreadable) is no place to create the game in.
     EXPECT_EQ(platform::may_create_entries_in(dir / "gone"), platform::MayCreate::No);
     const FolderLocations locations(dir / "gone" / "Launcher", player_data);
-    EXPECT_EQ(default_install_dir(locations), platform::path_to_text_lossy(player_data / "client"));
+    EXPECT_EQ(default_install_dir(locations), path_to_utf8_lossy(player_data / "client"));
     EXPECT_FALSE(fs::exists(dir / "data"));
 }
 
 TEST_F(InstallLocationFixture, AClientAlreadyBesideTheLauncherStays) {
     fs::create_directories(dir / "launcher" / "client");
     const FolderLocations locations(dir / "launcher" / "Launcher", player_data);
-    EXPECT_EQ(default_install_dir(locations), platform::path_to_text_lossy(dir / "launcher" / "client"));
+    EXPECT_EQ(default_install_dir(locations), path_to_utf8_lossy(dir / "launcher" / "client"));
 }
 
 }  // namespace

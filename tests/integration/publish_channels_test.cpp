@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -299,6 +301,56 @@ TEST(PublishWithdraw, StrandedPlayersAreNamedAndTheNextPushReachesThem) {
     Captured after;
     ASSERT_EQ(run_status(f.store, "", after.reporter), Exit::Done);
     EXPECT_NE(after.last_text().find("nobody stranded"), std::string::npos) << after.last_text();
+}
+
+TEST(PublishWithdraw, APruneAfterAWithdrawalLeavesTheWayBackOpen) {
+    StoreFixture f;
+    f.push(f.store, v1, "1.0.0");
+    f.push(f.store, v2, "1.1.0");
+    f.push(f.store, v3, "1.2.0");
+    Captured withdrawn;
+    ASSERT_EQ(run_withdraw("1.2.0", f.store, withdrawn.reporter), Exit::Done) << withdrawn.last_text();
+    // Routine prunes, well past the grace period.
+    const auto now = std::chrono::system_clock::now();
+    for (const auto when : {now, now + std::chrono::hours(24 * 30)}) {
+        Captured pruned;
+        ASSERT_EQ(run_prune({7, false, when}, f.store, pruned.reporter), Exit::Done) << pruned.last_text();
+        EXPECT_TRUE(pruned.steps("prune").empty()) << pruned.steps("prune").at(0).dump();
+    }
+    EXPECT_TRUE(fs::exists(f.store_dir / "windows/1.2.0.patch.zip")) << "what rebuilds 1.2.0 for the next proof stays";
+
+    // The revert the withdrawal suggests, then an ordinary push.
+    Captured revert;
+    ASSERT_EQ(run_revert({"1.1.0", "1.3.0", 2}, f.store, revert.reporter, f.context), Exit::Done) << revert.last_text();
+    EXPECT_EQ(f.history()["versions"].back(), (Json{{"version", "1.3.0"}, {"type", "patch"}, {"previousVersion", "1.2.0"}}));
+    Captured next;
+    ASSERT_EQ(run_push({"1.4.0", f.make_build("b5", v3), BaseRequest::No, 2}, f.store, next.reporter, f.context), Exit::Done)
+        << next.last_text();
+    bool proven_from_withdrawn = false;
+    for (const auto& line : next.steps("proof")) proven_from_withdrawn |= line["from"] == "1.2.0" && line["walked"] == true;
+    EXPECT_TRUE(proven_from_withdrawn);
+}
+
+TEST(PublishWithdraw, AWithdrawnVersionWhoseArchiveIsGoneNoLongerBlocksEveryPush) {
+    // A store pruned before prune kept such archives, or by hand.
+    StoreFixture f;
+    f.push(f.store, v1, "1.0.0");
+    f.push(f.store, v2, "1.1.0");
+    f.push(f.store, v3, "1.2.0");
+    Captured withdrawn;
+    ASSERT_EQ(run_withdraw("1.2.0", f.store, withdrawn.reporter), Exit::Done) << withdrawn.last_text();
+    fs::remove(f.store_dir / "windows/1.2.0.patch.zip");
+
+    Captured revert;
+    ASSERT_EQ(run_revert({"1.1.0", "1.3.0", 2}, f.store, revert.reporter, f.context), Exit::Done) << revert.last_text();
+    std::vector<std::string> notes;
+    for (const auto& line : revert.steps("note")) notes.push_back(line["text"]);
+    EXPECT_NE(std::find(notes.begin(), notes.end(),
+                        "Players on \"1.2.0\" stay stranded: the store no longer holds windows/1.2.0.patch.zip, which "
+                        "their version is rebuilt from, so no step from it can be proven and this push offers them none."),
+              notes.end());
+    EXPECT_EQ(f.history()["versions"].back(), (Json{{"version", "1.3.0"}, {"type", "patch"}, {"previousVersion", "1.1.0"}}));
+    f.push(f.store, v3, "1.4.0");
 }
 
 TEST(PublishStatus, FlagsAPathWhoseArchiveIsMissing) {

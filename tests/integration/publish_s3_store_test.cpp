@@ -10,7 +10,10 @@
 
 #include "net/client_options.hpp"
 #include "support/https_test_server.hpp"
+#include "support/publish_fixture.hpp"
+#include "tools/publish/commands/push.hpp"
 #include "tools/publish/stores/s3_store.hpp"
+#include "tools/publish/stores/store_lock.hpp"
 
 namespace orlix::publish {
 namespace {
@@ -59,6 +62,13 @@ HttpsTestServer object_store(Listings& listings) {
             if (prefix == "live/forbidden/") {
                 response.status = 403;
                 response.set_content(access_denied, "application/xml");
+                return;
+            }
+            if (prefix == "live/climb/") {
+                // A key whose ".." would make it another file of the store.
+                response.set_content(page(contents_of({"live/climb/a.zip", "live/channels/../windows/1.0.0.base.zip"}),
+                                          "<IsTruncated>false</IsTruncated>"),
+                                     "application/xml");
                 return;
             }
             if (prefix == "live/empty/") {
@@ -128,6 +138,12 @@ TEST(PublishS3Store, ListsEveryPageBelowTheFolderAsStoreNames) {
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(),
               "The store answered 403 (AccessDenied: Access Denied) to GET (ListObjectsV2) s3://games/live/forbidden/.");
+
+    auto climbing = store.list_names("climb/");
+    ASSERT_FALSE(climbing.ok());
+    EXPECT_EQ(climbing.error(), "The listing of s3://games/live/climb/ cannot be read: it names "
+                                "\"channels/../windows/1.0.0.base.zip\", which leaves the store's tree (an empty, \".\" or "
+                                "\"..\" component, or a backslash).");
 }
 
 TEST(PublishS3Store, DeleteTakesAnObjectAlreadyGoneAsDoneAndNamesAnyOtherAnswer) {
@@ -141,9 +157,130 @@ TEST(PublishS3Store, DeleteTakesAnObjectAlreadyGoneAsDoneAndNamesAnyOtherAnswer)
     auto refused = store.remove_file("windows/locked.zip");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "The store answered 403 (AccessDenied: Access Denied) to DELETE s3://games/live/windows/locked.zip.");
+    // Names that would leave the store's tree never become a request.
+    for (const std::string name : {"channels/../windows/1.0.0.base.zip", "../other/x.zip", "windows//x.zip", "./x", "a\\..\\b"}) {
+        auto outside = store.remove_file(name);
+        ASSERT_FALSE(outside.ok()) << name;
+        EXPECT_EQ(outside.error(), outside_store_text(name));
+    }
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].method, "DELETE");
+}
+
+// A small object store in memory: PUT, GET (HEAD through it), DELETE, with
+// the x-amz-meta-* headers kept. It honours If-None-Match: * only when told
+// to, as some servers and gateways do not; and it may state a size of 20
+// digits for one key.
+struct Objects {
+    struct Object {
+        std::string body;
+        httplib::Headers meta;
+    };
+    std::mutex mutex;
+    std::map<std::string, Object> stored;
+    bool honour_create_only = true;
+    std::string huge_length_key;
+
+    bool has(const std::string& key) {
+        std::lock_guard lock(mutex);
+        return stored.count(key) != 0;
+    }
+};
+
+HttpsTestServer object_server(Objects& objects) {
+    return HttpsTestServer([&objects](httplib::Server& server) {
+        server.Put(R"(/games/(.+))", [&objects](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(objects.mutex);
+            const std::string key = request.matches[1];
+            if (objects.honour_create_only && request.get_header_value("If-None-Match") == "*" && objects.stored.count(key)) {
+                response.status = 412;
+                response.set_content("<Error><Code>PreconditionFailed</Code></Error>", "application/xml");
+                return;
+            }
+            Objects::Object object{request.body, {}};
+            for (const auto& [name, value] : request.headers) {
+                if (name.rfind("x-amz-meta-", 0) == 0 || name.rfind("X-Amz-Meta-", 0) == 0) object.meta.emplace(name, value);
+            }
+            objects.stored[key] = std::move(object);
+        });
+        server.Get(R"(/games/(.+))", [&objects](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(objects.mutex);
+            const std::string key = request.matches[1];
+            const auto it = objects.stored.find(key);
+            if (it == objects.stored.end()) {
+                response.status = 404;
+                response.set_content("<Error><Code>NoSuchKey</Code></Error>", "application/xml");
+                return;
+            }
+            for (const auto& [name, value] : it->second.meta) response.set_header(name, value);
+            if (key == objects.huge_length_key && request.method == "HEAD") {
+                response.set_header("Content-Length", "12345678901234567890");
+                return;
+            }
+            response.set_content(it->second.body, "application/octet-stream");
+        });
+        server.Delete(R"(/games/(.+))", [&objects](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(objects.mutex);
+            objects.stored.erase(request.matches[1]);
+            response.status = 204;
+        });
+    });
+}
+
+const test::Tree first_build = {{"Orlix.exe", "exe 1"}, {"data/a.pak", "a 1"}};
+const test::Tree second_build = {{"Orlix.exe", "exe 2"}, {"data/a.pak", "a 1"}, {"data/b.pak", "b 2"}};
+
+TEST(PublishS3Push, AServerThatIgnoresCreateOnlyWritesIsRefusedAndLeftUnlocked) {
+    Objects objects;
+    const auto server = object_server(objects);
+    const S3Store store(config_for(server), net::client_options(server.settings()));
+    test::PublishFixture f;
+
+    // A server that keeps its promise: the push goes live, the lock goes.
+    test::Captured live;
+    ASSERT_EQ(run_push({"1.0.0", f.make_build("b1", first_build), BaseRequest::No, 2}, store, live.reporter, f.context),
+              Exit::Done)
+        << live.last_text();
+    EXPECT_TRUE(objects.has("live/version-history.json"));
+    EXPECT_FALSE(objects.has("live/publish.lock"));
+
+    objects.honour_create_only = false;
+    const std::string catalogue = objects.stored.at("live/version-history.json").body;
+    test::Captured refused;
+    EXPECT_EQ(run_push({"1.1.0", f.make_build("b2", second_build), BaseRequest::No, 2}, store, refused.reporter, f.context),
+              Exit::Failure);
+    EXPECT_EQ(refused.last_text(), no_create_only_text("s3://games/live"));
+    EXPECT_EQ(refused.last_text(),
+              "The store s3://games/live let publish.lock be created twice: it does not honour create-only writes "
+              "(conditional writes, If-None-Match: *), so it can keep neither two pushes apart nor a published file "
+              "from being written over. Use a server or gateway that refuses such a write with 412 or 409.");
+    EXPECT_FALSE(objects.has("live/publish.lock")) << "the lock is released";
+    EXPECT_FALSE(objects.has("live/windows/1.1.0.patch.zip"));
+    EXPECT_EQ(objects.stored.at("live/version-history.json").body, catalogue);
+}
+
+TEST(PublishS3Push, ASizeTooLongToBeOneFailsThePushAndReleasesTheLock) {
+    Objects objects;
+    const auto server = object_server(objects);
+    const S3Store store(config_for(server), net::client_options(server.settings()));
+    test::PublishFixture f;
+    test::Captured first;
+    ASSERT_EQ(run_push({"1.0.0", f.make_build("b1", first_build), BaseRequest::No, 2}, store, first.reporter, f.context),
+              Exit::Done)
+        << first.last_text();
+
+    objects.huge_length_key = "live/windows/1.0.0.base.zip";
+    auto size = store.size_of("windows/1.0.0.base.zip");
+    ASSERT_FALSE(size.ok());
+    EXPECT_EQ(size.error(), "The store answered HEAD s3://games/live/windows/1.0.0.base.zip without a size it can be held "
+                            "to (Content-Length missing, not a number or longer than 19 digits).");
+    test::Captured second;
+    EXPECT_EQ(run_push({"1.1.0", f.make_build("b2", second_build), BaseRequest::No, 2}, store, second.reporter, f.context),
+              Exit::Failure);
+    EXPECT_EQ(second.last_text(), "The store's windows/1.0.0.base.zip cannot be checked: " + size.error());
+    EXPECT_FALSE(objects.has("live/publish.lock"));
+    EXPECT_TRUE(objects.has("live/windows/1.1.0.patch.zip")) << "the archive went up; the catalogue did not move";
 }
 
 TEST(PublishS3Store, ACatalogueUploadThatIsRedirectedFailsAndIsNeverTakenForWritten) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "base/json.hpp"
 #include "platform/platform.hpp"
 #include "support/publish_fixture.hpp"
@@ -317,6 +319,100 @@ TEST(PublishUpload, FilesFirstTheLastOneAfterThemNeverOverOtherBytes) {
     EXPECT_EQ(run_upload({{release / "setup.exe", release / "setup.exe"}, release / "update.json", ""}, store, twice.reporter),
               Exit::Failure);
     EXPECT_EQ(twice.last_text(), "Two files would be uploaded as setup.exe.");
+}
+
+TEST(PublishStore, NamesThatLeaveTheStoreAreRefusedBeforeAnythingIsTouched) {
+    TempDir root;
+    const fs::path store_dir = root / "store";
+    fs::create_directories(store_dir / "windows");
+    write_file(root / "outside.zip", "not the store's");
+    write_file(store_dir / "windows/1.0.0.base.zip", "live");
+    DirectoryStore store(store_dir);
+    const fs::path local = root / "local.zip";
+    for (const std::string name : {"../outside.zip", "windows/../../outside.zip", "channels/../windows/1.0.0.base.zip",
+                                   "/etc/passwd", "windows//1.0.0.base.zip", "./windows/1.0.0.base.zip", "windows\\x.zip",
+                                   ""}) {
+        SCOPED_TRACE(name);
+        write_file(local, "new bytes");
+        const std::string text = outside_store_text(name);
+        EXPECT_EQ(store.read_small(name).error(), text);
+        EXPECT_EQ(store.size_of(name).error(), text);
+        EXPECT_EQ(store.local_archive(name).error(), text);
+        EXPECT_EQ(store.publish_new(local, name).error(), text);
+        EXPECT_EQ(store.same_as_local(local, name).error(), text);
+        EXPECT_EQ(store.replace_small(name, std::nullopt, "x").error(), text);
+        EXPECT_EQ(store.copy_new("windows/1.0.0.base.zip", name).error(), text);
+        EXPECT_EQ(store.copy_new(name, "windows/2.0.0.base.zip").error(), text);
+        EXPECT_EQ(store.remove_file(name).error(), text);
+    }
+    // The read-only https:// address asks for none of them either.
+    const auto https = make_https_store("https://127.0.0.1:9/store", Settings{});
+    EXPECT_EQ(https->read_small("files/../../x.txt").error(), outside_store_text("files/../../x.txt"));
+    EXPECT_EQ(https->size_of("windows/./1.0.0.base.zip").error(), outside_store_text("windows/./1.0.0.base.zip"));
+    EXPECT_EQ(outside_store_text("../x"),
+              "The name \"../x\" leaves the store's tree (an empty, \".\" or \"..\" component, or a backslash).");
+    EXPECT_EQ(read_file(root / "outside.zip"), "not the store's");
+    EXPECT_EQ(read_file(store_dir / "windows/1.0.0.base.zip"), "live");
+    EXPECT_FALSE(fs::exists(store_dir / "windows/2.0.0.base.zip"));
+
+    // upload: its FILEs' names with the prefix, and the last file, alike.
+    const fs::path release = root / "release";
+    write_file(release / "setup.exe", "s");
+    write_file(release / "update.json", "{}");
+    Captured climbing;
+    EXPECT_EQ(run_upload({{release / "setup.exe"}, release / "update.json", "../outside/"}, store, climbing.reporter),
+              Exit::Failure);
+    EXPECT_EQ(climbing.last_text(), outside_store_text("../outside/setup.exe"));
+    EXPECT_FALSE(fs::exists(root / "outside"));
+    EXPECT_FALSE(fs::exists(store_dir / "publish.lock"));
+}
+
+// A store whose catalogue read throws, as a library may (out of memory, a
+// number out of range): the command fails with the text, and the lock goes.
+class ThrowingStore final : public WritableStore {
+public:
+    explicit ThrowingStore(const DirectoryStore& inner) : m_inner(inner) {}
+    Result<std::optional<std::string>> read_small(std::string_view name) const override {
+        if (name == catalogue_name) throw std::out_of_range("stoull");
+        return m_inner.read_small(name);
+    }
+    std::string describe() const override { return m_inner.describe(); }
+    Result<std::optional<std::uint64_t>> size_of(std::string_view name) const override { return m_inner.size_of(name); }
+    Result<fs::path> local_archive(std::string_view name) const override { return m_inner.local_archive(name); }
+    Result<fs::path> make_scratch() const override { return m_inner.make_scratch(); }
+    void remove_scratch() const override { m_inner.remove_scratch(); }
+    Result<platform::Created> publish_new(const fs::path& local, std::string_view name) const override {
+        return m_inner.publish_new(local, name);
+    }
+    Result<bool> same_as_local(const fs::path& local, std::string_view name) const override {
+        return m_inner.same_as_local(local, name);
+    }
+    Status replace_catalogue(const std::optional<std::string>& expected, std::string_view text) const override {
+        return m_inner.replace_catalogue(expected, text);
+    }
+    Status replace_small(std::string_view name, const std::optional<std::string>& expected, std::string_view text) const override {
+        return m_inner.replace_small(name, expected, text);
+    }
+    Result<SecondName> copy_new(std::string_view from, std::string_view to) const override { return m_inner.copy_new(from, to); }
+    Result<platform::Created> create_lock(std::string_view record) const override { return m_inner.create_lock(record); }
+    void remove_lock() const override { m_inner.remove_lock(); }
+    std::string lock_location() const override { return m_inner.lock_location(); }
+
+private:
+    const DirectoryStore& m_inner;
+};
+
+TEST(PublishPush, AnExceptionOnTheWayFailsTheCommandAndReleasesTheLock) {
+    StoreFixture f;
+    const ThrowingStore store(f.store);
+    const fs::path build = f.make_build("b1", v1);
+    Captured out;
+    EXPECT_EQ(run_guarded(out.reporter, [&] { return run_push({"1.0.0", build, BaseRequest::No, 2}, store, out.reporter, f.context); }),
+              Exit::Failure);
+    EXPECT_EQ(out.last_text(), "An unexpected error stopped the command: stoull.");
+    EXPECT_FALSE(fs::exists(f.store_dir / "publish.lock"));
+    // The store is usable at once.
+    EXPECT_EQ(f.push(build, "1.0.0"), Exit::Done);
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ namespace {
 
 using test::HttpsTestServer;
 
-class RecordingPages final : public plugins::PageChannel, public plugins::HostServices, public EventSink {
+class RecordingPages final : public modules::PageChannel, public modules::HostServices, public EventSink {
 public:
-    void call_page(plugins::PageId page, plugins::CallbackId callback, std::string message) override {
+    void call_page(modules::PageId page, modules::CallbackId callback, std::string message) override {
         std::lock_guard lock(m_mutex);
         m_messages.push_back(std::to_string(page) + "/" + std::to_string(callback) + " " + message);
     }
@@ -98,7 +98,7 @@ protected:
     test::MinisignKeyPair keys;
     test::MinisignKeyPair other_keys;
     RecordingPages pages;
-    plugins::EventListeners listeners;
+    modules::EventListeners listeners;
 };
 
 TEST_F(UpdaterCommands, CheckThenDownloadKeepsTheVerifiedPackageUnderANewHandle) {

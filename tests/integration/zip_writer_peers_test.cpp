@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/sha256.hpp"
+#include "base/utf8_path.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/publish/zip/archive_files.hpp"
 #include "unit/zip/zip_test_kit.hpp"
@@ -83,8 +84,7 @@ std::string sha256_hex(std::string_view data) {
 std::map<std::string, std::string> read_tree(const fs::path& root) {
     std::map<std::string, std::string> tree;
     for (const auto& item : fs::recursive_directory_iterator(root)) {
-        const auto relative = fs::relative(item.path(), root).u8string();
-        std::string name(relative.begin(), relative.end());
+        const std::string name = path_to_utf8(fs::relative(item.path(), root)).value();
         if (item.is_directory()) {
             tree[name + "/"] = "";
         } else {

@@ -9,9 +9,9 @@
 
 #include "platform/dir_access.hpp"
 
+#include "base/utf8_path.hpp"
 #include "commands/launcher/install_location.hpp"
 #include "platform/locations.hpp"
-#include "platform/path_text.hpp"
 #include "windows_test_support.hpp"
 
 namespace orlix::platform {
@@ -38,7 +38,7 @@ TEST(WindowsLocations, ExecutablePathAndDefaultInstallDir) {
     EXPECT_EQ(exe->filename().wstring(), L"windows_tests.exe");
     EXPECT_EQ(exe->parent_path(), wintest::program_dir());
 
-    const std::string expected = path_to_text_lossy(exe->parent_path()) + "\\client";
+    const std::string expected = path_to_utf8_lossy(exe->parent_path()) + "\\client";
     EXPECT_EQ(launcher::default_install_dir_for(exe), expected);
     EXPECT_EQ(launcher::default_install_dir_for(std::filesystem::path(L"C:\\Games\\Orlix\\Launcher.exe")), "C:\\Games\\Orlix\\client");
     EXPECT_EQ(launcher::default_install_dir_for(std::nullopt), ".\\client");
@@ -50,7 +50,7 @@ TEST(WindowsLocations, ExecutablePathAndDefaultInstallDir) {
 TEST(WindowsLocations, DefaultInstallDirFollowsTheFoldersAccessList) {
     const auto locations = make_system_locations();
     EXPECT_EQ(may_create_entries_in(wintest::program_dir()), MayCreate::Yes);
-    EXPECT_EQ(launcher::default_install_dir(*locations), path_to_text_lossy(wintest::program_dir()) + "\\client");
+    EXPECT_EQ(launcher::default_install_dir(*locations), path_to_utf8_lossy(wintest::program_dir()) + "\\client");
 
     PWSTR raw = nullptr;
     ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, nullptr, &raw)));
@@ -84,7 +84,7 @@ TEST(WindowsLocations, DefaultInstallDirFollowsTheFoldersAccessList) {
         std::filesystem::path m_exe;
     };
     const Installed installed(*locations, locked / L"Launcher.exe");
-    EXPECT_EQ(launcher::default_install_dir(installed), path_to_text_lossy(local_app_data / L"Orlix Launcher" / L"client"));
+    EXPECT_EQ(launcher::default_install_dir(installed), path_to_utf8_lossy(local_app_data / L"Orlix Launcher" / L"client"));
     EXPECT_FALSE(std::filesystem::exists(local_app_data / L"Orlix Launcher")) << "nothing is created";
 
     // Put back a list that lets the test remove the folder.
@@ -97,7 +97,9 @@ TEST(WindowsLocations, DefaultInstallDirFollowsTheFoldersAccessList) {
 TEST(WindowsPaths, TextConversions) {
     EXPECT_EQ(path_from_utf8("C:\\Spiele\\J\xc3\xb6rg \xf0\x9f\x8e\xae").native(), L"C:\\Spiele\\J\u00f6rg \U0001F3AE");
     const wchar_t unpaired[] = {L'C', L':', L'\\', 0xD800, L'x', 0};
-    EXPECT_EQ(path_to_text_lossy(std::filesystem::path(unpaired)), "C:\\\xef\xbf\xbdx");
+    EXPECT_EQ(path_to_utf8_lossy(std::filesystem::path(unpaired)), "C:\\\xef\xbf\xbdx");
+    EXPECT_EQ(path_to_utf8(std::filesystem::path(unpaired)), std::nullopt);
+    EXPECT_EQ(path_to_utf8(std::filesystem::path(L"C:\\Spiele\\J\u00f6rg \U0001F3AE")), "C:\\Spiele\\J\xc3\xb6rg \xf0\x9f\x8e\xae");
 }
 
 }  // namespace

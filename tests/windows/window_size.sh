@@ -23,12 +23,36 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orlix-window-size-XXXXXX")
-# The prefix is shared with the other window tests: back to 100 % at the end.
+log_pixels_are() {
+  local hex
+  hex=$(printf '%08x' "$1")
+  awk -v want="\"LogPixels\"=dword:$hex" '
+      /^\[/ { desktop = ($0 ~ /^\[Control Panel\\\\Desktop\]/) }
+      desktop && $0 == want { found = 1 }
+      END { exit !found }' "$WINEPREFIX/user.reg"
+}
+# Sets the prefix's scale and waits until the registry holds it. A server
+# killed a moment before may still be going away: a "wine reg" that meets it
+# writes nothing, so wait for it first and read the value back after.
+set_log_pixels() {
+  local attempt
+  for attempt in 1 2 3; do
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    env -u DISPLAY wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 || true
+    wineserver -w 2>/dev/null || true
+    log_pixels_are "$1" && return 0
+  done
+  echo "FAILED: the prefix's LogPixels could not be set to $1" >&2
+  return 1
+}
+# The prefix is shared with the other window tests: back to 100 % at the end,
+# or the test fails (a later road would run at another scale).
 restore() {
-  wineserver -k 2>/dev/null || true
-  env -u DISPLAY wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1 || true
-  wineserver -w 2>/dev/null || true
+  local status=$?
+  set_log_pixels 96 || status=1
   rm -rf "$work"
+  exit "$status"
 }
 trap restore EXIT
 cp "$launcher" "$work/Launcher.exe"
@@ -44,9 +68,7 @@ on_drive_z() {
 
 failed=0
 for dpi in 96 120 144 192; do
-  wineserver -k 2>/dev/null || true
-  env -u DISPLAY wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-  wineserver -w
+  set_log_pixels "$dpi"
   rm -f "$work/done" "$work/record.txt"
   width=$((900 * dpi / 96))
   height=$((560 * dpi / 96))

@@ -42,12 +42,12 @@ private:
 
 // There is no window and no page: what needs them fails, channel messages
 // have no one to reach.
-class HeadlessHost final : public plugins::HostServices, public plugins::PageChannel {
+class HeadlessHost final : public modules::HostServices, public modules::PageChannel {
 public:
     Status open_uri(const std::string&) override { return fail(no_window); }
     Status reveal_item(const std::string&) override { return fail(no_window); }
     Status restart() override { return fail(no_window); }
-    void call_page(plugins::PageId, plugins::CallbackId, std::string) override {}
+    void call_page(modules::PageId, modules::CallbackId, std::string) override {}
 
 private:
     static constexpr const char* no_window = "not available without the launcher window";
@@ -60,13 +60,13 @@ int run_command(const std::string& command, Json args) {
     // break the one-JSON-line-each contract of stdout.
     const platform::OutputStream private_out = platform::make_stdout_private();
     PrintingEventSink events(private_out ? private_out.get() : stdout);
-    plugins::EventListeners listeners;
+    modules::EventListeners listeners;
     HeadlessHost host;
     App app(load_settings_from_process_environment(), AppParts{events, listeners, host, host});
 
     std::promise<Result<std::string>> outcome;
     auto answered = outcome.get_future();
-    app.call(command, std::move(args), plugins::PageId{0},
+    app.call(command, std::move(args), modules::PageId{0},
              [&outcome](Result<std::string> result) { outcome.set_value(std::move(result)); });
 
     const Result<std::string> result = answered.get();

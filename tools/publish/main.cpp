@@ -50,7 +50,7 @@ struct Invocation {
 // A directory, or an S3 bucket whose keys come from the environment.
 Result<std::unique_ptr<WritableStore>> open_store(const Invocation& run) {
     const std::string& location = run.options.store;
-    if (!is_s3_location(location)) return std::unique_ptr<WritableStore>(std::make_unique<DirectoryStore>(utf8_path(location)));
+    if (!is_s3_location(location)) return std::unique_ptr<WritableStore>(std::make_unique<DirectoryStore>(path_from_utf8(location)));
     auto store = open_s3_store(location, [](const char* name) { return platform::environment_variable(name); }, run.settings,
                                [&run](const Json& line, const std::string& text) { run.reporter.step(line, text); });
     if (!store) return store.failure();
@@ -201,9 +201,12 @@ int main() {
 
     Reporter reporter(options->json ? OutputForm::JsonLines : OutputForm::Text,
                       platform::standard_error_is_terminal() ? ProgressBar::On : ProgressBar::Off);
-    const Settings settings = load_settings_from_process_environment();
     const auto entry = std::find_if(commands.begin(), commands.end(),
                                     [&](const CommandEntry& e) { return e.command == options->command; });
-    // parse_options gives only the commands the table holds.
-    return static_cast<int>(entry->run({*options, settings, reporter}));
+    // parse_options gives only the commands the table holds. An exception
+    // ends the command as a failure, the stack unwound: no lock stays behind.
+    return static_cast<int>(run_guarded(reporter, [&] {
+        const Settings settings = load_settings_from_process_environment();
+        return entry->run({*options, settings, reporter});
+    }));
 }

@@ -6,6 +6,7 @@
 
 #include "base/utf8_path.hpp"
 #include "tools/publish/stores/channel_store.hpp"
+#include "tools/publish/rules/store_names.hpp"
 
 namespace orlix::publish {
 namespace {
@@ -110,7 +111,7 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
         }
         // "upload FILE…": the files stand alone, uploaded in this order.
         if (options.command == Command::Upload && flag.rfind("--", 0) != 0) {
-            options.files.push_back(utf8_path(flag));
+            options.files.push_back(path_from_utf8(flag));
             continue;
         }
         std::optional<std::string> inline_value;
@@ -170,8 +171,8 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
     if (!reads_only && options.store.rfind("https://", 0) == 0) {
         return usage(command + " needs a directory or s3:// store; an https:// store is for verify and status");
     }
-    if (takes(shape, "--install-dir")) options.install_dir = utf8_path(given["--install-dir"]);
-    if (takes(shape, "--build")) options.build = utf8_path(given["--build"]);
+    if (takes(shape, "--install-dir")) options.install_dir = path_from_utf8(given["--install-dir"]);
+    if (takes(shape, "--build")) options.build = path_from_utf8(given["--build"]);
     if (takes(shape, "--version")) options.version = given["--version"];
     options.base = takes(shape, "--base") && given.count("--base") != 0;
     options.dry_run = takes(shape, "--dry-run") && given.count("--dry-run") != 0;
@@ -182,10 +183,15 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
         if (!days) return days.failure();
         options.older_than_days = *days;
     }
-    if (takes(shape, "--last")) options.last = utf8_path(given["--last"]);
+    if (takes(shape, "--last")) options.last = path_from_utf8(given["--last"]);
     if (takes(shape, "--prefix")) {
         options.prefix = given["--prefix"];
         if (!options.prefix.empty() && options.prefix.back() != '/') options.prefix += '/';
+        const std::string_view folder = std::string_view(options.prefix).substr(0, options.prefix.empty() ? 0 : options.prefix.size() - 1);
+        if (!options.prefix.empty() && !is_store_name(folder)) {
+            return usage("--prefix \"" + given["--prefix"] +
+                         "\" leaves the store's tree (an empty, \".\" or \"..\" component, or a backslash)");
+        }
     }
     return options;
 }

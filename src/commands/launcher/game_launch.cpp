@@ -1,7 +1,7 @@
 #include "commands/launcher/game_launch.hpp"
 
+#include "base/utf8_path.hpp"
 #include "commands/auth/account_client.hpp"
-#include "platform/path_text.hpp"
 #include "platform/private_file.hpp"
 
 namespace orlix::launcher {
@@ -18,7 +18,7 @@ Status launch_game(const Settings& settings, const platform::Platform& platform,
     wipe(*launcher_token);
     if (written) return fail(to_text(*written));
 
-    const std::filesystem::path game = platform::path_from_utf8(install_dir) / "Orlix.exe";
+    const std::filesystem::path game = path_from_utf8(install_dir) / "Orlix.exe";
     if (const auto error = platform.processes.start_detached(game)) return fail("Failed to launch game: " + to_text(*error));
     return Ok{};
 }

@@ -1,8 +1,8 @@
 #include "commands/launcher/install_location.hpp"
 
+#include "base/utf8_path.hpp"
 #include "platform/dir_access.hpp"
 #include "platform/path_kind.hpp"
-#include "platform/path_text.hpp"
 
 namespace orlix::launcher {
 namespace {
@@ -19,14 +19,14 @@ std::filesystem::path launcher_dir(const std::optional<std::filesystem::path>& e
 }
 
 std::string default_install_dir_for(const std::optional<std::filesystem::path>& executable) {
-    return platform::path_to_text_lossy(launcher_dir(executable) / client_name);
+    return path_to_utf8_lossy(launcher_dir(executable) / client_name);
 }
 
 std::string choose_default_install_dir(const InstallDirFacts& facts) {
     const bool stays_beside = facts.client_beside == ClientBeside::Present ||
                               facts.beside_writable == BesideWritable::Yes || !facts.player_data_dir;
     if (stays_beside) return default_install_dir_for(facts.executable);
-    return platform::path_to_text_lossy(*facts.player_data_dir / client_name);
+    return path_to_utf8_lossy(*facts.player_data_dir / client_name);
 }
 
 std::string default_install_dir(const platform::SystemLocations& locations) {

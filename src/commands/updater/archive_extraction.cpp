@@ -37,7 +37,7 @@ bool has_drive_prefix(std::string_view name) {
 // Lexically, with ".." already refused: the joined path stays below the
 // directory exactly when the name has no root of its own.
 bool stays_below_directory(std::string_view name) {
-    const fs::path relative = utf8_path(name);
+    const fs::path relative = path_from_utf8(name);
     return !relative.has_root_name() && !relative.has_root_directory();
 }
 
@@ -83,10 +83,10 @@ private:
         const zip::EntryInfo& entry = m_entries[marker.entry];
         switch (marker.kind) {
             case Marker::Kind::Directory:
-                if (auto made = m_target.make_directory(utf8_path(entry.name)); !made) return made;
+                if (auto made = m_target.make_directory(path_from_utf8(entry.name)); !made) return made;
                 return entry_done(marker.entry);
             case Marker::Kind::FileStart: {
-                auto file = m_target.create_file(utf8_path(entry.name));
+                auto file = m_target.create_file(path_from_utf8(entry.name));
                 if (!file) return file.failure();
                 file->reserve(entry.uncompressed_size);
                 m_file.emplace(std::move(*file));

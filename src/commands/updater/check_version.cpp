@@ -26,7 +26,7 @@ VersionCheckResult decide_version_status(const std::string& local, const Version
 }
 
 Result<VersionCheckResult> check_version(const Settings& settings, const std::string& install_dir) {
-    const std::string local = read_local_version(utf8_path(install_dir));
+    const std::string local = read_local_version(path_from_utf8(install_dir));
     auto history = fetch_version_history(settings);
     if (!history) return history.failure();
     return decide_version_status(local, *history);

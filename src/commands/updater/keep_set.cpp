@@ -10,7 +10,7 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool starts_at_root(std::string_view line) {
     if (is_separator(line.front())) return true;
-    const std::filesystem::path first = utf8_path(line.substr(0, line.find_first_of("/\\")));
+    const std::filesystem::path first = path_from_utf8(line.substr(0, line.find_first_of("/\\")));
     return first.has_root_path();
 }
 
@@ -23,7 +23,7 @@ std::filesystem::path join_components(const std::filesystem::path& install_dir, 
         std::size_t end = start;
         while (end < line.size() && !is_separator(line[end])) ++end;
         const std::string_view component = line.substr(start, end - start);
-        if (!component.empty() && component != ".") path /= utf8_path(component);
+        if (!component.empty() && component != ".") path /= path_from_utf8(component);
         start = end + 1;
     }
     return path;

@@ -17,7 +17,7 @@ Result<Json> run_check_version(const CommandArgs& args, const CommandContext& co
 Result<Json> run_download_update(const CommandArgs& args, const CommandContext& context) {
     auto install_dir = args.string("installDir");
     if (!install_dir) return install_dir.failure();
-    auto run = download_update(utf8_path(*install_dir), context);
+    auto run = download_update(path_from_utf8(*install_dir), context);
     if (!run) return run.failure();
     return Json(nullptr);
 }

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "base/os_error.hpp"
 #include "platform/file_replace.hpp"
 #include "platform/linux/file_descriptor.hpp"
 #include "platform/pending_file.hpp"
@@ -12,9 +12,7 @@
 namespace orlix::platform {
 namespace {
 
-Failure os_failure(int error) {
-    return fail(std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")");
-}
+Failure os_failure(int error) { return fail(os_error_text_from_errno(error)); }
 
 Status write_all(int fd, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {

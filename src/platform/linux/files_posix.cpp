@@ -4,18 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <system_error>
-#include <vector>
 
 #include "base/os_error.hpp"
+#include "platform/files_system.hpp"
 
 namespace orlix::platform {
 namespace {
-
-constexpr std::size_t buffer_capacity = 64 * 1024;
 
 Failure last_error() { return fail(os_error_text_from_errno(errno)); }
 
@@ -26,42 +22,7 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
     }
 }
 
-Status write_all(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return last_error();
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return Ok{};
-}
-
 }  // namespace
-
-struct OutputFile::State {
-    int fd = -1;
-    std::vector<std::uint8_t> buffer;
-
-    Status flush() {
-        if (buffer.empty()) return Ok{};
-        auto written = write_all(fd, buffer.data(), buffer.size());
-        buffer.clear();
-        return written;
-    }
-};
-
-OutputFile::OutputFile(std::unique_ptr<State> state) : m_state(std::move(state)) {}
-OutputFile::OutputFile(OutputFile&&) noexcept = default;
-OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;
-
-OutputFile::~OutputFile() {
-    if (!m_state || m_state->fd < 0) return;
-    (void)m_state->flush();
-    ::close(m_state->fd);
-}
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -69,38 +30,35 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     return adopt(fd);
 }
 
-OutputFile OutputFile::adopt(std::intptr_t native_file) {
-    auto state = std::make_unique<State>();
-    state->fd = static_cast<int>(native_file);
-    state->buffer.reserve(buffer_capacity);
-    return OutputFile(std::move(state));
+namespace files_system {
+
+Result<std::size_t> write_some(std::intptr_t file, std::span<const std::uint8_t> data) {
+    for (;;) {
+        const ssize_t written = ::write(static_cast<int>(file), data.data(), data.size());
+        if (written >= 0) return static_cast<std::size_t>(written);
+        if (errno != EINTR) return last_error();
+    }
 }
 
-Status OutputFile::write(std::span<const std::uint8_t> data) {
-    State& state = *m_state;
-    if (state.buffer.size() + data.size() > buffer_capacity) {
-        if (auto flushed = state.flush(); !flushed) return flushed;
+Result<std::size_t> read_some(std::intptr_t file, std::span<char> into) {
+    for (;;) {
+        const ssize_t got = ::read(static_cast<int>(file), into.data(), into.size());
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return last_error();
     }
-    if (data.size() >= buffer_capacity) return write_all(state.fd, data.data(), data.size());
-    state.buffer.insert(state.buffer.end(), data.begin(), data.end());
+}
+
+Status close(std::intptr_t file) {
+    if (::close(static_cast<int>(file)) != 0) return last_error();
     return Ok{};
 }
 
-void OutputFile::reserve(std::uint64_t size) {
-    if (size == 0 || m_state->fd < 0) return;
+void reserve(std::intptr_t file, std::uint64_t size) {
     // FALLOC_FL_KEEP_SIZE: the blocks are allocated, the size stays.
-    (void)::fallocate(m_state->fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    (void)::fallocate(static_cast<int>(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
 }
 
-Status OutputFile::close() {
-    State& state = *m_state;
-    if (state.fd < 0) return Ok{};
-    auto flushed = state.flush();
-    const int fd = state.fd;
-    state.fd = -1;
-    if (::close(fd) != 0 && flushed) return last_error();
-    return flushed;
-}
+}  // namespace files_system
 
 Result<std::unique_ptr<std::filebuf>> open_input_stream(const std::filesystem::path& path) {
     auto file = std::make_unique<std::filebuf>();
@@ -111,37 +69,10 @@ Result<std::unique_ptr<std::filebuf>> open_input_stream(const std::filesystem::p
     return file;
 }
 
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-    return read_file_up_to(path, std::string().max_size());
-}
-
-namespace {
-
-// Reads up to `limit` bytes and closes `fd`.
-Result<std::string> read_and_close(int fd, std::size_t limit) {
-    std::string text;
-    char chunk[16 * 1024];
-    while (text.size() < limit) {
-        const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, limit - text.size()));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            auto failure = last_error();
-            ::close(fd);
-            return failure;
-        }
-        if (got == 0) break;
-        text.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return text;
-}
-
-}  // namespace
-
 Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size_t limit) {
     const int fd = open_retrying(path.c_str(), O_RDONLY);
     if (fd < 0) return last_error();
-    return read_and_close(fd, limit);
+    return files_system::read_and_close(fd, limit);
 }
 
 Result<std::string> read_small_file(const std::filesystem::path& path, std::size_t limit) {
@@ -159,7 +90,7 @@ Result<std::string> read_small_file(const std::filesystem::path& path, std::size
         return fail(small_file_not_regular_text);
     }
     // The size may change while it is read: what is read decides.
-    auto text = read_and_close(fd, limit == std::string().max_size() ? limit : limit + 1);
+    auto text = files_system::read_and_close(fd, limit == std::string().max_size() ? limit : limit + 1);
     if (text && text->size() > limit) return fail(small_file_too_large_text);
     return text;
 }

@@ -2,18 +2,16 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "base/os_error.hpp"
 #include "platform/own_process.hpp"
 
 namespace orlix::platform {
 namespace {
 
-Failure os_failure(int error) {
-    return fail(std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")");
-}
+Failure os_failure(int error) { return fail(os_error_text_from_errno(error)); }
 
 // The command line as the kernel keeps it: arguments separated by NUL.
 std::vector<std::string> full_command_line() {

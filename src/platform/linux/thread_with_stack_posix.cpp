@@ -1,14 +1,14 @@
 #include <pthread.h>
 
-#include <cstring>
 #include <string>
 
+#include "base/os_error.hpp"
 #include "platform/thread_with_stack.hpp"
 
 namespace orlix::platform {
 namespace {
 
-Failure os_failure(int code) { return fail(std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"); }
+Failure os_failure(int code) { return fail(os_error_text_from_errno(code)); }
 
 void* run_body(void* body) {
     (*static_cast<const std::function<void()>*>(body))();

@@ -4,13 +4,12 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <ext/stdio_filebuf.h>
 #include <system_error>
-#include <vector>
 
 #include "base/os_error.hpp"
+#include "platform/files_system.hpp"
 #include "platform/windows/long_path.hpp"
 #include "platform/windows/system_calls.hpp"
 #include "platform/windows/wide_text.hpp"
@@ -18,20 +17,7 @@
 namespace orlix::platform {
 namespace {
 
-constexpr std::size_t buffer_capacity = 64 * 1024;
-
 Failure last_error() { return windows::last_error_failure(); }
-
-Status write_all(HANDLE file, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const DWORD piece = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
-        DWORD written = 0;
-        if (!::WriteFile(file, data, piece, &written, nullptr)) return last_error();
-        data += written;
-        size -= written;
-    }
-    return Ok{};
-}
 
 HANDLE open_for_reading(const std::filesystem::path& path) {
     const std::filesystem::path system_path = windows::long_path(path);
@@ -41,28 +27,6 @@ HANDLE open_for_reading(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-struct OutputFile::State {
-    HANDLE file = INVALID_HANDLE_VALUE;
-    std::vector<std::uint8_t> buffer;
-
-    Status flush() {
-        if (buffer.empty()) return Ok{};
-        auto written = write_all(file, buffer.data(), buffer.size());
-        buffer.clear();
-        return written;
-    }
-};
-
-OutputFile::OutputFile(std::unique_ptr<State> state) : m_state(std::move(state)) {}
-OutputFile::OutputFile(OutputFile&&) noexcept = default;
-OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;
-
-OutputFile::~OutputFile() {
-    if (!m_state || m_state->file == INVALID_HANDLE_VALUE) return;
-    (void)m_state->flush();
-    ::CloseHandle(m_state->file);
-}
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     // CREATE_ALWAYS truncates an existing file; a read-only file or one that the
@@ -75,40 +39,36 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     return adopt(reinterpret_cast<std::intptr_t>(file));
 }
 
-OutputFile OutputFile::adopt(std::intptr_t native_file) {
-    auto state = std::make_unique<State>();
-    state->file = reinterpret_cast<HANDLE>(native_file);
-    state->buffer.reserve(buffer_capacity);
-    return OutputFile(std::move(state));
+namespace files_system {
+
+Result<std::size_t> write_some(std::intptr_t file, std::span<const std::uint8_t> data) {
+    // WriteFile takes a 32-bit count: a gigabyte at a time.
+    const DWORD piece = data.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(data.size());
+    DWORD written = 0;
+    if (!::WriteFile(reinterpret_cast<HANDLE>(file), data.data(), piece, &written, nullptr)) return last_error();
+    return std::size_t{written};
 }
 
-Status OutputFile::write(std::span<const std::uint8_t> data) {
-    State& state = *m_state;
-    if (state.buffer.size() + data.size() > buffer_capacity) {
-        if (auto flushed = state.flush(); !flushed) return flushed;
-    }
-    if (data.size() >= buffer_capacity) return write_all(state.file, data.data(), data.size());
-    state.buffer.insert(state.buffer.end(), data.begin(), data.end());
+Result<std::size_t> read_some(std::intptr_t file, std::span<char> into) {
+    const DWORD wanted = into.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(into.size());
+    DWORD got = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(file), into.data(), wanted, &got, nullptr)) return last_error();
+    return std::size_t{got};
+}
+
+Status close(std::intptr_t file) {
+    if (!::CloseHandle(reinterpret_cast<HANDLE>(file))) return last_error();
     return Ok{};
 }
 
-void OutputFile::reserve(std::uint64_t size) {
-    if (size == 0 || m_state->file == INVALID_HANDLE_VALUE) return;
+void reserve(std::intptr_t file, std::uint64_t size) {
     // The allocation, not the end of file: the size stays what was written.
     FILE_ALLOCATION_INFO allocation{};
     allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-    (void)::SetFileInformationByHandle(m_state->file, FileAllocationInfo, &allocation, sizeof allocation);
+    (void)::SetFileInformationByHandle(reinterpret_cast<HANDLE>(file), FileAllocationInfo, &allocation, sizeof allocation);
 }
 
-Status OutputFile::close() {
-    State& state = *m_state;
-    if (state.file == INVALID_HANDLE_VALUE) return Ok{};
-    auto flushed = state.flush();
-    const HANDLE file = state.file;
-    state.file = INVALID_HANDLE_VALUE;
-    if (!::CloseHandle(file) && flushed) return last_error();
-    return flushed;
-}
+}  // namespace files_system
 
 // The C runtime's own opening would take the plain path; the handle is opened
 // here and handed to the runtime, which closes it with the stream.
@@ -133,37 +93,10 @@ Result<std::unique_ptr<std::filebuf>> open_input_stream(const std::filesystem::p
     return std::unique_ptr<std::filebuf>(std::move(stream));
 }
 
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-    return read_file_up_to(path, std::string().max_size());
-}
-
-namespace {
-
-// Reads up to `limit` bytes and closes `file`.
-Result<std::string> read_and_close(HANDLE file, std::size_t limit) {
-    std::string text;
-    char chunk[16 * 1024];
-    while (text.size() < limit) {
-        DWORD got = 0;
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(sizeof chunk, limit - text.size()));
-        if (!::ReadFile(file, chunk, wanted, &got, nullptr)) {
-            auto failure = last_error();
-            ::CloseHandle(file);
-            return failure;
-        }
-        if (got == 0) break;
-        text.append(chunk, got);
-    }
-    ::CloseHandle(file);
-    return text;
-}
-
-}  // namespace
-
 Result<std::string> read_file_up_to(const std::filesystem::path& path, std::size_t limit) {
     const HANDLE file = open_for_reading(path);
     if (file == INVALID_HANDLE_VALUE) return last_error();
-    return read_and_close(file, limit);
+    return files_system::read_and_close(reinterpret_cast<std::intptr_t>(file), limit);
 }
 
 Result<std::string> read_small_file(const std::filesystem::path& path, std::size_t limit) {
@@ -192,7 +125,8 @@ Result<std::string> read_small_file(const std::filesystem::path& path, std::size
         ::CloseHandle(file);
         return fail(small_file_too_large_text);
     }
-    auto text = read_and_close(file, limit == std::string().max_size() ? limit : limit + 1);
+    auto text = files_system::read_and_close(reinterpret_cast<std::intptr_t>(file),
+                                            limit == std::string().max_size() ? limit : limit + 1);
     if (text && text->size() > limit) return fail(small_file_too_large_text);
     return text;
 }

@@ -5,27 +5,13 @@
 #include <limits>
 #include <string>
 
+#include "platform/os_error_text.hpp"
 #include "platform/thread_with_stack.hpp"
 
 namespace orlix::platform {
 namespace {
 
-Failure os_failure(DWORD code) {
-    wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                   reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message;
-    if (text) {
-        const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-        if (length > 1) {
-            message.resize(static_cast<std::size_t>(length - 1));
-            WideCharToMultiByte(CP_UTF8, 0, text, -1, message.data(), length, nullptr, nullptr);
-        }
-        LocalFree(text);
-    }
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) message.pop_back();
-    return fail(message + " (os error " + std::to_string(code) + ")");
-}
+Failure os_failure(DWORD code) { return fail(to_text(os_error(static_cast<long>(code)))); }
 
 unsigned __stdcall run_body(void* body) {
     (*static_cast<const std::function<void()>*>(body))();

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/os_error_text.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace orlix::platform::windows {
@@ -21,18 +22,6 @@ std::string to_utf8(std::wstring_view wide) {
     return utf8;
 }
 
-Failure last_error_failure() {
-    const DWORD error = GetLastError();
-    wchar_t* buffer = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       error, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    std::string message = length ? to_utf8(std::wstring_view(buffer, length)) : "Unknown error";
-    if (buffer) LocalFree(buffer);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
-        message.pop_back();
-    }
-    return fail(message + " (os error " + std::to_string(error) + ")");
-}
+Failure last_error_failure() { return fail(to_text(last_os_error())); }
 
 }  // namespace orlix::platform::windows

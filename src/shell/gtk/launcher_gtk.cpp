@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/plugins/listener_event_sink.hpp"
+#include "app/modules/listener_event_sink.hpp"
 #include "app/startup.hpp"
 #include "base/identity.hpp"
 #include "shell/gtk/main_window.hpp"
@@ -39,8 +39,8 @@ Status run_shell(const AppConfig& config, const AssetTable& assets, const std::v
 
     gtk::PageBridge bridge;
     gtk::SystemHost host;
-    plugins::EventListeners listeners;
-    plugins::ListenerEventSink events(listeners, bridge);
+    modules::EventListeners listeners;
+    modules::ListenerEventSink events(listeners, bridge);
     App app(config.settings, AppParts{events, listeners, host, bridge});
     bridge.connect_app(app, listeners);
 

@@ -39,7 +39,7 @@ void add_script(WebKitUserContentManager* manager, const char* source) {
 
 }  // namespace
 
-void PageBridge::connect_app(App& app, plugins::EventListeners& listeners) {
+void PageBridge::connect_app(App& app, modules::EventListeners& listeners) {
     m_app = &app;
     m_listeners = &listeners;
 }
@@ -108,7 +108,7 @@ void PageBridge::handle_call(JSCValue* value, WebKitScriptMessageReply* reply) {
     m_app->call(name, std::move(args), m_page, std::move(answer));
 }
 
-void PageBridge::call_page(plugins::PageId page, plugins::CallbackId callback, std::string message_json) {
+void PageBridge::call_page(modules::PageId page, modules::CallbackId callback, std::string message_json) {
     wake(m_queue.push_message(page, callback, std::move(message_json)));
 }
 
@@ -121,7 +121,7 @@ void PageBridge::wake(PageQueue::Wake wake) {
 
 gboolean PageBridge::on_drain(gpointer self) {
     auto* bridge = static_cast<PageBridge*>(self);
-    bridge->m_queue.drain([bridge](plugins::PageId page, const std::string& script) {
+    bridge->m_queue.drain([bridge](modules::PageId page, const std::string& script) {
         if (page != bridge->m_page || !bridge->m_view) return;  // that document is gone
         webkit_web_view_evaluate_javascript(bridge->m_view, script.data(), static_cast<gssize>(script.size()), nullptr,
                                             nullptr, nullptr, nullptr, nullptr);

@@ -14,25 +14,25 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/plugins/event_listeners.hpp"
+#include "app/modules/event_listeners.hpp"
 #include "shell/page_queue.hpp"
 
 namespace orlix::shell::gtk {
 
-class PageBridge final : public plugins::PageChannel {
+class PageBridge final : public modules::PageChannel {
 public:
     PageBridge() = default;
     PageBridge(const PageBridge&) = delete;
     PageBridge& operator=(const PageBridge&) = delete;
 
     // Set once, before the first page loads.
-    void connect_app(App& app, plugins::EventListeners& listeners);
+    void connect_app(App& app, modules::EventListeners& listeners);
 
     // Adds the scripts in order (bridge first, then `page_scripts`) and the
     // message handler to `view`'s content manager.
     void attach(WebKitWebView* view, const std::string& account_url, const std::vector<std::string>& page_scripts);
 
-    void call_page(plugins::PageId page, plugins::CallbackId callback, std::string message_json) override;
+    void call_page(modules::PageId page, modules::CallbackId callback, std::string message_json) override;
 
     // Runs `task` on the main thread, in order with everything else queued.
     void dispatch(PageQueue::Task task);
@@ -47,10 +47,10 @@ private:
     void wake(PageQueue::Wake wake);
 
     App* m_app = nullptr;
-    plugins::EventListeners* m_listeners = nullptr;
+    modules::EventListeners* m_listeners = nullptr;
     WebKitWebView* m_view = nullptr;  // owned by the window; cleared when it is destroyed
-    plugins::PageId m_page = 0;       // the document now shown; main thread only
-    plugins::PageId m_next_page = 1;
+    modules::PageId m_page = 0;       // the document now shown; main thread only
+    modules::PageId m_next_page = 1;
     PageQueue m_queue;
 };
 

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "base/os_error.hpp"
 #include "platform/own_process.hpp"
 #include "shell/gtk/gobject_handle.hpp"
 
@@ -41,7 +41,7 @@ Status SystemHost::open_uri(const std::string& uri) {
 
 Status SystemHost::reveal_item(const std::string& path) {
     if (!g_path_is_absolute(path.c_str()) || !g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
-        return fail(std::string(std::strerror(ENOENT)) + " (os error " + std::to_string(ENOENT) + ")");
+        return fail(os_error_text_from_errno(ENOENT));
     }
     GObjectHandle<GFile> file(g_file_new_for_path(path.c_str()));
     GCharHandle uri(g_file_get_uri(file.get()));

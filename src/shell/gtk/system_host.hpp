@@ -4,11 +4,11 @@
 // manager, and a restart starts the launcher anew before this process ends.
 // Safe from any thread.
 
-#include "app/plugins/host_services.hpp"
+#include "app/modules/host_services.hpp"
 
 namespace orlix::shell::gtk {
 
-class SystemHost final : public plugins::HostServices {
+class SystemHost final : public modules::HostServices {
 public:
     Status open_uri(const std::string& uri) override;
     Status reveal_item(const std::string& path) override;

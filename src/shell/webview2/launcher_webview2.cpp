@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/plugins/listener_event_sink.hpp"
+#include "app/modules/listener_event_sink.hpp"
 #include "app/startup.hpp"
 #include "platform/own_process.hpp"
 #include "shell/launcher.hpp"
@@ -63,8 +63,8 @@ ShellFailure run_shell(const AppConfig& config, const AssetTable& assets, const 
     webview2::MainWindow* window_for_wake = nullptr;
     webview2::PageBridge bridge([&window_for_wake] { window_for_wake->post_wake(); });
     webview2::SystemHost host;
-    plugins::EventListeners listeners;
-    plugins::ListenerEventSink events(listeners, bridge);
+    modules::EventListeners listeners;
+    modules::ListenerEventSink events(listeners, bridge);
     App app(config.settings, AppParts{events, listeners, host, bridge});
     bridge.connect_app(app, listeners);
 

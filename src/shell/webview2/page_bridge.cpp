@@ -7,7 +7,7 @@
 
 namespace orlix::shell::webview2 {
 
-void PageBridge::connect_app(App& app, plugins::EventListeners& listeners) {
+void PageBridge::connect_app(App& app, modules::EventListeners& listeners) {
     m_app = &app;
     m_listeners = &listeners;
 }
@@ -33,7 +33,7 @@ HRESULT PageBridge::attach(const ComPtr<ICoreWebView2>& view) {
 }
 
 void PageBridge::document_changed() {
-    const plugins::PageId gone = m_pages.document_changed();
+    const modules::PageId gone = m_pages.document_changed();
     if (gone != 0 && m_listeners) m_listeners->drop_page(gone);
 }
 
@@ -57,7 +57,7 @@ void PageBridge::handle_message(ICoreWebView2WebMessageReceivedEventArgs* args) 
     m_app->call(call->cmd, std::move(call->args), admitted->page, std::move(answer));
 }
 
-void PageBridge::call_page(plugins::PageId page, plugins::CallbackId callback, std::string message_json) {
+void PageBridge::call_page(modules::PageId page, modules::CallbackId callback, std::string message_json) {
     if (m_queue.push_message(page, callback, std::move(message_json)) == PageQueue::Wake::Yes) m_wake();
 }
 
@@ -66,7 +66,7 @@ void PageBridge::dispatch(PageQueue::Task task) {
 }
 
 void PageBridge::drain() {
-    m_queue.drain_batches([this](plugins::PageId page, const PageQueue::Batch& batch) {
+    m_queue.drain_batches([this](modules::PageId page, const PageQueue::Batch& batch) {
         if (page == 0 || page != m_pages.shown_page()) return;  // that document is gone
         post(batch_message(m_pages.shown_document(), batch));
     });

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/plugins/event_listeners.hpp"
+#include "app/modules/event_listeners.hpp"
 #include "shell/page_queue.hpp"
 #include "shell/web_messages.hpp"
 #include "shell/webview2/com_ptr.hpp"
@@ -20,7 +20,7 @@
 
 namespace orlix::shell::webview2 {
 
-class PageBridge final : public plugins::PageChannel {
+class PageBridge final : public modules::PageChannel {
 public:
     // `wake` asks the main thread to call drain(); safe from any thread.
     explicit PageBridge(std::function<void()> wake) : m_wake(std::move(wake)) {}
@@ -28,12 +28,12 @@ public:
     PageBridge& operator=(const PageBridge&) = delete;
 
     // Set once, before the first page loads.
-    void connect_app(App& app, plugins::EventListeners& listeners);
+    void connect_app(App& app, modules::EventListeners& listeners);
 
     // Listens to the view's messages and document changes.
     HRESULT attach(const ComPtr<ICoreWebView2>& view);
 
-    void call_page(plugins::PageId page, plugins::CallbackId callback, std::string message_json) override;
+    void call_page(modules::PageId page, modules::CallbackId callback, std::string message_json) override;
 
     // Runs `task` on the main thread, in order with everything else queued.
     void dispatch(PageQueue::Task task);
@@ -48,7 +48,7 @@ private:
 
     std::function<void()> m_wake;
     App* m_app = nullptr;
-    plugins::EventListeners* m_listeners = nullptr;
+    modules::EventListeners* m_listeners = nullptr;
     ComPtr<ICoreWebView2> m_view;
     DocumentPages m_pages;  // main thread only
     PageQueue m_queue;

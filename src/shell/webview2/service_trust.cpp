@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/utf8_path.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "shell/navigation.hpp"
 #include "shell/webview2/co_task_text.hpp"
@@ -83,7 +84,7 @@ std::vector<std::string> presented_chain(ICoreWebView2Certificate* certificate) 
 Result<ServiceTrust> ServiceTrust::from_settings(const Settings& settings) {
     ServiceTrust trust;
     if (settings.ca_file.empty()) return trust;
-    std::ifstream file(std::filesystem::path(platform::windows::to_wide(settings.ca_file)), std::ios::binary);
+    std::ifstream file(path_from_utf8(settings.ca_file), std::ios::binary);
     if (!file) return fail(settings.ca_file + ": the file cannot be read");
     std::ostringstream text;
     text << file.rdbuf();

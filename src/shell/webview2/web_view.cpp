@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/plugins/link_rules.hpp"
+#include "app/modules/link_rules.hpp"
 #include "base/identity.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "shell/navigation.hpp"
@@ -52,13 +52,13 @@ HRESULT keep_on_origin(ICoreWebView2NavigationStartingEventArgs* args) {
 
 // No second window: a request for one (window.open, a middle click) opens the
 // link in the system's handler when it is one the opener would take.
-HRESULT open_as_link(ICoreWebView2NewWindowRequestedEventArgs* args, plugins::HostServices& host) {
+HRESULT open_as_link(ICoreWebView2NewWindowRequestedEventArgs* args, modules::HostServices& host) {
     HRESULT result = args->put_Handled(TRUE);
     if (FAILED(result)) return result;
     LPWSTR raw = nullptr;
     if (FAILED(args->get_Uri(&raw))) return S_OK;
     const std::string uri = adopt_co_task_text(raw);
-    if (plugins::is_openable_url(uri)) static_cast<void>(host.open_uri(uri));  // as the opener, failures stay unseen
+    if (modules::is_openable_url(uri)) static_cast<void>(host.open_uri(uri));  // as the opener, failures stay unseen
     return S_OK;
 }
 
@@ -185,7 +185,7 @@ HRESULT WebView::set_up_view() {
                                                                 }).get(),
                                                  &token);
     if (FAILED(result)) return result;
-    plugins::HostServices& host = m_parts.host;
+    modules::HostServices& host = m_parts.host;
     result = m_view->add_NewWindowRequested(ORLIX_CALLBACK(ICoreWebView2NewWindowRequestedEventHandler,
                                                            [&host](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
                                                                return open_as_link(args, host);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/plugins/host_services.hpp"
+#include "app/modules/host_services.hpp"
 #include "app/startup.hpp"
 #include "shell/assets.hpp"
 #include "shell/page_recovery.hpp"
@@ -35,7 +35,7 @@ public:
         const AssetTable& assets;
         const std::vector<std::string>& page_scripts;  // after the bridge, in order
         PageBridge& bridge;
-        plugins::HostServices& host;
+        modules::HostServices& host;
         const ServiceTrust& trust;
         // Called at most once: when the view cannot be made, or when its page
         // stopped working for good (StartupFailure::PageStopped).

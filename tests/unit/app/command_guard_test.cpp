@@ -7,7 +7,7 @@
 #include <future>
 #include <stdexcept>
 
-#include "app/plugins/plugin_router.hpp"
+#include "app/modules/module_router.hpp"
 #include "platform/platform.hpp"
 #include "support/recording_event_sink.hpp"
 
@@ -38,12 +38,12 @@ TEST(CommandGuard, ThrownExceptionsBecomeFailureTexts) {
     }
 }
 
-class NoHost final : public plugins::HostServices, public plugins::PageChannel {
+class NoHost final : public modules::HostServices, public modules::PageChannel {
 public:
     Status open_uri(const std::string&) override { return fail("none"); }
     Status reveal_item(const std::string&) override { return fail("none"); }
     Status restart() override { return fail("none"); }
-    void call_page(plugins::PageId, plugins::CallbackId, std::string) override {}
+    void call_page(modules::PageId, modules::CallbackId, std::string) override {}
 };
 
 TEST(CommandGuard, AModuleCommandThatRunsOutOfMemoryAnswersWithAFailure) {
@@ -51,15 +51,15 @@ TEST(CommandGuard, AModuleCommandThatRunsOutOfMemoryAnswersWithAFailure) {
     test::RecordingEventSink events;
     platform::SystemPlatform platform;
     Runtime runtime;
-    plugins::ResourceTable resources;
-    plugins::EventListeners listeners;
+    modules::ResourceTable resources;
+    modules::EventListeners listeners;
     NoHost host;
-    plugins::PluginRouter router({CommandContext{settings, events, runtime, platform.get()}, resources, listeners, host, host});
-    router.registry().add("plugin:app|version", [](const plugins::PluginCall&) -> Result<Json> { throw std::bad_alloc(); });
+    modules::ModuleRouter router({CommandContext{settings, events, runtime, platform.get()}, resources, listeners, host, host});
+    router.registry().add("plugin:app|version", [](const modules::ModuleCall&) -> Result<Json> { throw std::bad_alloc(); });
 
     std::promise<Result<std::string>> answer;
     auto answered = answer.get_future();
-    ASSERT_TRUE(router.route("plugin:app|version", Json::object(), plugins::PageId{0},
+    ASSERT_TRUE(router.route("plugin:app|version", Json::object(), modules::PageId{0},
                              [&](Result<std::string> result) { answer.set_value(std::move(result)); }));
     ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const auto result = answered.get();

@@ -1,8 +1,8 @@
-#include "app/plugins/link_rules.hpp"
+#include "app/modules/link_rules.hpp"
 
 #include <gtest/gtest.h>
 
-namespace orlix::plugins {
+namespace orlix::modules {
 namespace {
 
 struct LinkCase {
@@ -46,4 +46,4 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"", false, false}));
 
 }  // namespace
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

@@ -7,12 +7,12 @@
 #include <tuple>
 #include <vector>
 
-#include "app/plugins/event_listeners.hpp"
-#include "app/plugins/listener_event_sink.hpp"
-#include "app/plugins/page_channel.hpp"
-#include "app/plugins/resource_table.hpp"
+#include "app/modules/event_listeners.hpp"
+#include "app/modules/listener_event_sink.hpp"
+#include "app/modules/page_channel.hpp"
+#include "app/modules/resource_table.hpp"
 
-namespace orlix::plugins {
+namespace orlix::modules {
 namespace {
 
 class RecordingPages final : public PageChannel {
@@ -159,4 +159,4 @@ TEST(ChannelArgument, NamesThePageCallback) {
 }
 
 }  // namespace
-}  // namespace orlix::plugins
+}  // namespace orlix::modules

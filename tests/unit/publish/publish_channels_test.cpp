@@ -156,9 +156,12 @@ TEST(PublishChannels, ArchivesNeededKeepEveryPathAndEveryTreeTheProofRebuilds) {
         {"after a new base the older archives serve nobody",
          catalogue("1.0.0 base; 1.1.0 from 1.0.0; 2.0.0 base from 1.1.0; 2.1.0 from 2.0.0"),
          {"windows/2.0.0.base.zip", "windows/2.1.0.patch.zip"}},
-        {"a withdrawn version left behind needs nothing",
+        {"a withdrawn version left behind keeps what rebuilds it: the next push moves its players on",
          catalogue("1.0.0 base; 1.1.0 from 1.0.0", "1.2.0 from 1.1.0"),
-         {"windows/1.0.0.base.zip", "windows/1.1.0.patch.zip"}},
+         {"windows/1.0.0.base.zip", "windows/1.1.0.patch.zip", "windows/1.2.0.patch.zip"}},
+        {"a withdrawn base left behind keeps its base",
+         catalogue("1.0.0 base; 1.1.0 from 1.0.0", "2.0.0 base from 1.1.0"),
+         {"windows/1.0.0.base.zip", "windows/1.1.0.patch.zip", "windows/2.0.0.base.zip"}},
         {"a withdrawn version with a way forward keeps what rebuilds it",
          catalogue("1.0.0 base; 1.1.0 from 1.0.0; 1.3.0 from 1.1.0; 1.3.0 from 1.2.0", "1.2.0 from 1.1.0"),
          {"windows/1.0.0.base.zip", "windows/1.1.0.patch.zip", "windows/1.2.0.patch.zip", "windows/1.3.0.patch.zip"}},
@@ -235,7 +238,9 @@ TEST(PublishChannels, PruneRecordRoundTripsAndDamageIsNamed) {
     for (const NameCase& c : {NameCase{"windows/1.0.0.base.zip", true}, {"channels/beta/windows/1.0.0.patch.zip", true},
                               {"windows/sub/1.0.0.base.zip", false}, {"channels//windows/a.zip", false},
                               {"channels/beta/files/1.0.0.txt", false}, {"files/1.zip", false}, {"windows/.zip", false},
-                              {"version-history.json", false}}) {
+                              {"version-history.json", false}, {"channels/../windows/1.0.0.base.zip", false},
+                              {"channels/./windows/1.0.0.base.zip", false}, {"channels/beta/windows/..zip", true},
+                              {"channels/a\\..\\b/windows/1.zip", false}}) {
         EXPECT_EQ(is_archive_name(c.name), c.archive) << c.name;
     }
 }

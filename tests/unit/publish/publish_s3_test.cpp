@@ -185,6 +185,42 @@ TEST(PublishS3, EveryPageOfAListingIsFollowedByItsToken) {
     EXPECT_EQ(circling.error(), "The listing of s3://games/live/ cannot be read: a page names the token of an earlier page again.");
     EXPECT_EQ(asked.size(), 3u);
 
+    // A server that never stops handing out new tokens, or keys, is stopped.
+    const std::string too_long = "The listing of s3://games/live/ cannot be read: it goes on past 10000 pages or 1000000 keys.";
+    std::size_t pages = 0;
+    auto endless = list_every_key(
+        [&](const std::optional<std::string>&) -> Result<std::string> {
+            ++pages;
+            return list_page(contents_of({"live/a"}), truncated("t" + std::to_string(pages)));
+        },
+        address);
+    ASSERT_FALSE(endless.ok());
+    EXPECT_EQ(endless.error(), too_long);
+    EXPECT_EQ(pages, max_list_pages);
+    std::string thousand;
+    for (int i = 0; i < 1000; ++i) thousand += "<Contents><Key>k</Key></Contents>";
+    pages = 0;
+    auto crowded = list_every_key(
+        [&](const std::optional<std::string>&) -> Result<std::string> {
+            ++pages;
+            const bool last = pages == 1001;
+            return list_page(thousand, last ? last_page_tail : truncated("t" + std::to_string(pages)));
+        },
+        address);
+    ASSERT_FALSE(crowded.ok());
+    EXPECT_EQ(crowded.error(), too_long);
+    EXPECT_EQ(pages, 1001u);
+    // Right at the bounds a listing is still read.
+    pages = 0;
+    auto full = list_every_key(
+        [&](const std::optional<std::string>&) -> Result<std::string> {
+            ++pages;
+            return list_page(thousand, pages == 1000 ? last_page_tail : truncated("t" + std::to_string(pages)));
+        },
+        address);
+    ASSERT_TRUE(full.ok()) << full.error();
+    EXPECT_EQ(full->size(), max_list_keys);
+
     asked.clear();
     auto broken = list_every_key(pages_of({{"", list_page(contents_of({"live/a"}), "<IsTruncated>true</IsTruncated>")}}, asked),
                                  address);
@@ -274,6 +310,8 @@ TEST(PublishS3, SettingsThatCannotWorkAreRefusedWithWhatIsWrong) {
          "not an https:// address"},
         {"plain http to a look-alike of localhost", "s3://games", {{"ORLIX_S3_ENDPOINT", "http://localhost.example"}},
          std::nullopt, "not an https:// address"},
+        {"a \".\" in the prefix", "s3://games/live/./x", {}, std::nullopt, "holds a \".\" or \"..\" path component"},
+        {"a \"..\" in the prefix", "s3://games/live/../other", {}, std::nullopt, "holds a \".\" or \"..\" path component"},
         {"a part size too small", "s3://games", {{"ORLIX_S3_PART_SIZE", "1000"}}, std::nullopt, "65536 or more"},
         {"a part size that is no number", "s3://games", {{"ORLIX_S3_PART_SIZE", "64M"}}, std::nullopt, "65536 or more"},
         {"a region with a colon", "s3://games", {{"ORLIX_S3_REGION", "a:b"}}, std::nullopt, "holds a \":\""},
@@ -289,6 +327,53 @@ TEST(PublishS3, SettingsThatCannotWorkAreRefusedWithWhatIsWrong) {
         auto config = parse_s3_config(c.location, env.lookup(), c.profile);
         ASSERT_FALSE(config.ok()) << c.name;
         EXPECT_NE(config.error().find(c.text), std::string::npos) << c.name << ": " << config.error();
+    }
+}
+
+TEST(PublishS3, PlainHttpOnlyToThisMachineByTheHostItselfAndNoUserInfo) {
+    struct Case {
+        const char* endpoint;
+        const char* taken_as;  // nullptr: refused
+        const char* text = "";
+    };
+    const char* const not_https = "is not an https:// address (plain http:// is taken for this machine only).";
+    const char* const user_info = "The S3 endpoint holds a user name or password before its host; give the keys in "
+                                  "ORLIX_S3_ACCESS_KEY_ID and ORLIX_S3_SECRET_ACCESS_KEY instead.";
+    const Case cases[] = {
+        {"http://127.0.0.1:7480", "http://127.0.0.1:7480"},
+        {"http://localhost:9000/", "http://localhost:9000"},
+        {"http://LocalHost", "http://LocalHost"},
+        {"http://[::1]:7480", "http://[::1]:7480"},
+        {"HTTP://127.0.0.1:7480", "http://127.0.0.1:7480"},
+        {"https://objects.example:8443/s3/", "https://objects.example:8443/s3"},
+        {"http://localhost:1@other-host:9000", nullptr, user_info},
+        {"http://127.0.0.1@other-host", nullptr, user_info},
+        {"http://user:secret@127.0.0.1:7480", nullptr, user_info},
+        {"https://user@objects.example", nullptr, user_info},
+        {"http://other-host:9000", nullptr, not_https},
+        {"http://127.0.0.1.example", nullptr, not_https},
+        {"http://localhost.:9000", nullptr, not_https},
+        {"http://[::2]", nullptr, not_https},
+        {"ftp://127.0.0.1", nullptr, not_https},
+        {"objects.example", nullptr, not_https},
+        {"http://127.0.0.1:7480?x=1", nullptr, "holds a query or a fragment"},
+        {"http://127.0.0.1#@other-host", nullptr, "holds a query or a fragment"},
+    };
+    for (const Case& c : cases) {
+        Environment env{keys};
+        env.values["ORLIX_S3_ENDPOINT"] = c.endpoint;
+        auto config = parse_s3_config("s3://games/live", env.lookup(), std::nullopt);
+        if (c.taken_as) {
+            EXPECT_TRUE(config.ok()) << c.endpoint << ": " << config.error();
+            if (config.ok()) EXPECT_EQ(config->endpoint, c.taken_as) << c.endpoint;
+            continue;
+        }
+        if (config.ok()) {
+            ADD_FAILURE() << c.endpoint << " taken as " << config->endpoint;
+            continue;
+        }
+        EXPECT_NE(config.error().find(c.text), std::string::npos) << c.endpoint << ": " << config.error();
+        EXPECT_EQ(config.error().find("secret"), std::string::npos) << "a password is never echoed: " << config.error();
     }
 }
 
@@ -314,7 +399,13 @@ TEST(PublishS3, UploadOptions) {
           {"upload", "--store", "https://x", "a", "--last", "u"},
           {"push", "--store", "s", "--build", "b", "--version", "1", "--last", "u"},
           {"push", "--store", "s", "--build", "b", "--version", "1", "stray"},
-          {"verify", "--store", "s", "--install-dir", "d", "--prefix", "p"}}) {
+          {"verify", "--store", "s", "--install-dir", "d", "--prefix", "p"},
+          {"upload", "--store", "s", "a", "--last", "u", "--prefix", "../outside/"},
+          {"upload", "--store", "s", "a", "--last", "u", "--prefix", "packages/../../"},
+          {"upload", "--store", "s", "a", "--last", "u", "--prefix", "/abs"},
+          {"upload", "--store", "s", "a", "--last", "u", "--prefix", "a//b"},
+          {"upload", "--store", "s", "a", "--last", "u", "--prefix", "./"},
+          {"upload", "--store", "s", "a", "--last", "u", "--prefix", "a\\..\\b"}}) {
         EXPECT_FALSE(parse_options(wrong, env.lookup()).ok()) << wrong[0] << " " << wrong.back();
     }
 }

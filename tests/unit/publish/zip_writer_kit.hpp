@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8_path.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/publish/zip/archive_files.hpp"
 #include "unit/zip/zip_test_kit.hpp"
@@ -51,7 +52,7 @@ public:
     }
 
     std::filesystem::path path_of(const std::string& name) const {
-        return m_dir.path() / std::filesystem::path(std::u8string(name.begin(), name.end()));
+        return m_dir.path() / path_from_utf8(name);
     }
 
 private:

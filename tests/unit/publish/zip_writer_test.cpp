@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/sha256.hpp"
+#include "base/utf8_path.hpp"
 #include "support/temp_dir.hpp"
 #include "unit/zip/zip_test_kit.hpp"
 #include "unit/publish/zip_writer_kit.hpp"
@@ -197,31 +198,26 @@ protected:
         EXPECT_FALSE(written);
         return written ? std::string() : written.error();
     }
-
-    std::string path_text(const std::filesystem::path& path) {
-        const auto text = path.u8string();
-        return std::string(text.begin(), text.end());
-    }
 };
 
 TEST_F(ZipWriterFailures, MissingSourceNamesTheFile) {
     const auto missing = dir / "missing.bin";
     const std::string text = failure_of({{"missing.bin", missing}});
-    EXPECT_EQ(text.rfind(path_text(missing) + ": ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind(path_to_utf8_lossy(missing) + ": ", 0), 0u) << text;
     EXPECT_NE(text.find("(os error 2)"), std::string::npos) << text;
 }
 
 TEST_F(ZipWriterFailures, DirectoryGivenAsFileNamesIt) {
     std::filesystem::create_directory(dir / "folder");
     const std::string text = failure_of({{"folder", dir / "folder"}});
-    EXPECT_EQ(text.rfind(path_text(dir / "folder") + ": ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind(path_to_utf8_lossy(dir / "folder") + ": ", 0), 0u) << text;
     EXPECT_NE(text.find("(os error "), std::string::npos) << text;
 }
 
 TEST_F(ZipWriterFailures, OutputDirectoryMissing) {
     const auto out = dir / "no-such-dir" / "out.zip";
     const std::string text = failure_of({{"a.txt", std::string("a")}}, {}, out);
-    EXPECT_EQ(text, path_text(out) + ": No such file or directory (os error 2)");
+    EXPECT_EQ(text, path_to_utf8_lossy(out) + ": No such file or directory (os error 2)");
 }
 
 TEST_F(ZipWriterFailures, NamesTwiceOrEmpty) {
@@ -252,7 +248,7 @@ TEST_F(ZipWriterFailures, FileThatChangesWhileReadIsNamed) {
             if (!changed) c.change(path);
             changed = true;
         };
-        EXPECT_EQ(failure_of({{"big.bin", path}}, options), path_text(path) + ": the file changed while it was read");
+        EXPECT_EQ(failure_of({{"big.bin", path}}, options), path_to_utf8_lossy(path) + ": the file changed while it was read");
     }
 }
 
@@ -269,7 +265,7 @@ TEST_F(ZipWriterFailures, FileChangedBeforeItsStoredCopy) {
         changed[1000] ^= 1;
         write_file(path, changed);
     };
-    EXPECT_EQ(failure_of({{"noise.bin", path}}, options), path_text(path) + ": the file changed while it was read");
+    EXPECT_EQ(failure_of({{"noise.bin", path}}, options), path_to_utf8_lossy(path) + ": the file changed while it was read");
 }
 
 }  // namespace

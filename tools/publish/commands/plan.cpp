@@ -1,9 +1,8 @@
 #include "tools/publish/commands/plan.hpp"
 
 #include <string>
-#include <system_error>
 
-#include "platform/exclusive_file.hpp"
+#include "tools/publish/stores/temp_tree.hpp"
 
 namespace orlix::publish {
 
@@ -14,13 +13,12 @@ Exit run_plan(const PublishRequest& request, const WritableStore& store, Reporte
     if (auto* exit = std::get_if<Exit>(&outcome)) return *exit;
     const Prepared& prepared = std::get<Prepared>(outcome);
 
-    std::error_code error;
-    const fs::path temp = fs::temp_directory_path(error) /
-                          ("orlix-publish-plan-" + std::to_string(platform::current_process_id()) + ".zip");
-    if (error) return failed(reporter, "No temporary directory for the plan's archive: " + error.message());
+    // Packed in a directory of its own that nobody else can enter, gone when the plan ends.
+    auto scratch = TempTree::make("orlix-publish-plan-");
+    if (!scratch) return failed(reporter, scratch.error());
+    const fs::path temp = scratch->path() / "archive.zip";
     auto entries = pack(prepared, temp, thread_count(request.threads), reporter, {});
     const std::uint64_t bytes = file_size_or_zero(temp);
-    fs::remove(temp, error);
     if (!entries) return failed(reporter, entries.error());
     report_archive(reporter, prepared.plan, bytes, entries->size());
     report_paths(reporter, store, prepared.state, prepared.plan, bytes);

@@ -29,6 +29,22 @@ void report_diff(Reporter& reporter, const PushPlan& plan) {
     for (const std::string& note : plan.notes) reporter.step({{"step", "note"}, {"text", note}}, "Note: " + note);
 }
 
+// Why the proof cannot rebuild the tree of `version` from the store (an
+// archive that made it is gone, or the catalogue no longer says which made
+// it), or none when it can.
+Result<std::optional<std::string>> cannot_rebuild(const WritableStore& store, const std::string& version,
+                                                  const updater::VersionHistory& history,
+                                                  const std::vector<updater::VersionEntry>& withdrawn) {
+    const auto steps = install_steps(version, history, withdrawn);
+    if (!steps) return std::optional<std::string>("the catalogue no longer says how \"" + version + "\" was installed");
+    for (const auto& item : *steps) {
+        auto size = store.size_of(item.url);
+        if (!size) return fail("The store's " + item.url + " cannot be checked: " + size.error());
+        if (!*size) return std::optional<std::string>("the store no longer holds " + item.url + ", which their version is rebuilt from");
+    }
+    return std::optional<std::string>();
+}
+
 // Each archive's size, the new one's included, for the bytes per path.
 std::map<std::string, std::uint64_t> archive_sizes(const WritableStore& store, const PushPlan& plan,
                                                    const std::vector<updater::VersionEntry>& withdrawn,
@@ -71,7 +87,20 @@ std::variant<Prepared, Exit> prepare(const PublishRequest& request, const Writab
             if (step.version == request.version || player_path(step.version, *prepared.state.history).reaches_latest) continue;
             auto held_files = read_file_list(store, step.version);
             if (!held_files) return failed(reporter, held_files.error());
-            if (*held_files) prepared.state.stranded_withdrawn.emplace_back(step.version, std::move(**held_files));
+            if (!*held_files) continue;
+            // The proof walks their step from a tree rebuilt out of the
+            // archives that made the version. Where those are gone (pruned
+            // by hand, or by a prune that did not keep them), no step can be
+            // proven: this push leaves them as they are rather than failing.
+            auto why = cannot_rebuild(store, step.version, *prepared.state.history, prepared.state.withdrawn);
+            if (!why) return failed(reporter, why.error());
+            if (*why) {
+                const std::string note = "Players on \"" + step.version + "\" stay stranded: " + **why +
+                                         ", so no step from it can be proven and this push offers them none.";
+                reporter.step({{"step", "note"}, {"text", note}}, "Note: " + note);
+                continue;
+            }
+            prepared.state.stranded_withdrawn.emplace_back(step.version, std::move(**held_files));
         }
         auto latest = read_file_list(store, prepared.state.history->latest_version);
         if (!latest) return failed(reporter, latest.error());

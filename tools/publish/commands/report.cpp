@@ -1,6 +1,7 @@
 #include "tools/publish/commands/report.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <cinttypes>
 
 namespace orlix::publish {
@@ -37,6 +38,22 @@ Exit finish(Reporter& reporter, Exit exit, const std::string& outcome, const std
         reporter.problem(line, text);
     }
     return exit;
+}
+
+Exit run_guarded(Reporter& reporter, const std::function<Exit()>& command) {
+    std::string what;
+    try {
+        return command();
+    } catch (const std::exception& error) {
+        what = error.what();
+    } catch (...) {
+        what = "an exception of no known kind";
+    }
+    try {
+        return failed(reporter, "An unexpected error stopped the command: " + what + ".");
+    } catch (...) {
+        return Exit::Failure;
+    }
 }
 
 Exit failed(Reporter& reporter, const std::string& text) { return finish(reporter, Exit::Failure, "failed", text); }

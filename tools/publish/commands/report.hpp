@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -69,6 +70,12 @@ Exit failed(Reporter& reporter, const std::string& text);
 
 // Each reason as a "refused" problem line, then finish with Exit::Refused and the summary.
 Exit refused(Reporter& reporter, const std::vector<std::string>& reasons, const std::string& summary);
+
+// Runs a command so that an exception it lets out (a library's surprise, the
+// system out of memory) ends it as a failure, "An unexpected error stopped
+// the command: <what>.", instead of ending the process: the stack unwinds,
+// and every lock and scratch directory on it is let go.
+Exit run_guarded(Reporter& reporter, const std::function<Exit()>& command);
 
 // "1.2 MiB" and the like, for the text form.
 std::string byte_text(std::uint64_t bytes);

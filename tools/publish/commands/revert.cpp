@@ -10,28 +10,16 @@
 
 #include "commands/updater/install_archive.hpp"
 #include "commands/updater/installed_version.hpp"
-#include "platform/exclusive_file.hpp"
 #include "tools/publish/commands/push.hpp"
 #include "tools/publish/rules/catalogue_views.hpp"
 #include "tools/publish/stores/store_read.hpp"
 #include "tools/publish/trees/installation_check.hpp"
+#include "tools/publish/stores/temp_tree.hpp"
 
 namespace orlix::publish {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TreeGuard {
-public:
-    explicit TreeGuard(fs::path dir) : m_dir(std::move(dir)) {}
-    ~TreeGuard() {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
-
-private:
-    fs::path m_dir;
-};
 
 Exit refused(Reporter& reporter, const std::string& reason) {
     return refused(reporter, std::vector<std::string>{reason}, "Nothing was published.");
@@ -85,15 +73,12 @@ Exit run_revert(const RevertRequest& request, const WritableStore& store, Report
                                  "cannot be checked.");
     }
 
+    auto work = TempTree::make("orlix-publish-revert-");
+    if (!work) return failed(reporter, work.error());
+    const fs::path tree = work->path() / "build";
     std::error_code error;
-    const fs::path work = fs::temp_directory_path(error) /
-                          ("orlix-publish-revert-" + std::to_string(platform::current_process_id()));
-    if (error) return failed(reporter, "No temporary directory for the rebuilt version: " + error.message());
-    fs::remove_all(work, error);
-    const fs::path tree = work / "build";
-    fs::create_directories(tree, error);
+    fs::create_directory(tree, error);
     if (error) return failed(reporter, error.message());
-    TreeGuard guard(work);
     if (auto rebuilt = rebuild(store, *steps, tree, context); !rebuilt) {
         return failed(reporter, "\"" + request.to + "\" cannot be rebuilt from the store: " + rebuilt.error());
     }

@@ -2,7 +2,9 @@
 
 #include <set>
 #include <system_error>
+#include <vector>
 
+#include "base/utf8_path.hpp"
 #include "platform/files.hpp"
 #include "tools/publish/stores/store_lock.hpp"
 
@@ -11,43 +13,54 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string utf8_text(const fs::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
+// A file goes into the store under its own name exactly, which a name without
+// UTF-8 text (a lone surrogate on Windows) does not have.
+std::string not_utf8_text(const fs::path& file) {
+    return "The name of the file " + path_to_utf8_lossy(file) + " is not UTF-8.";
 }
 
 }  // namespace
 
 Exit run_upload(const UploadRequest& request, const WritableStore& store, Reporter& reporter) {
-    const std::string last_name = utf8_text(request.last.filename());
+    const auto last = path_to_utf8(request.last.filename());
+    if (!last) return failed(reporter, not_utf8_text(request.last));
+    const std::string& last_name = *last;
     std::set<std::string> names{last_name};
+    if (!is_store_name(last_name)) return failed(reporter, outside_store_text(last_name));
+    std::vector<std::string> upload_names;
     for (const fs::path& file : request.files) {
-        if (!names.insert(request.prefix + utf8_text(file.filename())).second) {
-            return failed(reporter, "Two files would be uploaded as " + request.prefix + utf8_text(file.filename()) + ".");
-        }
+        const auto own_name = path_to_utf8(file.filename());
+        if (!own_name) return failed(reporter, not_utf8_text(file));
+        const std::string name = request.prefix + *own_name;
+        if (!is_store_name(name)) return failed(reporter, outside_store_text(name));
+        if (!names.insert(name).second) return failed(reporter, "Two files would be uploaded as " + name + ".");
+        upload_names.push_back(name);
     }
     auto lock = StoreLock::take(store);
     if (!lock) return failed(reporter, lock.error());
     auto expected = store.read_small(last_name);
     if (!expected) return failed(reporter, "The store's " + last_name + " cannot be read: " + expected.error());
     auto last_text = platform::read_file_up_to(request.last, small_file_limit + 1);
-    if (!last_text) return failed(reporter, "The file " + utf8_text(request.last) + " cannot be read: " + last_text.error());
-    if (last_text->size() > small_file_limit) return failed(reporter, "The file " + utf8_text(request.last) + " is larger than 64 MiB.");
+    if (!last_text) return failed(reporter, "The file " + path_to_utf8_lossy(request.last) + " cannot be read: " + last_text.error());
+    if (last_text->size() > small_file_limit) {
+        return failed(reporter, "The file " + path_to_utf8_lossy(request.last) + " is larger than 64 MiB.");
+    }
 
     auto scratch = store.make_scratch();
     if (!scratch) return failed(reporter, "The store's scratch directory cannot be made: " + scratch.error());
     ScratchGuard guard(store);
     std::size_t created = 0;
-    for (const fs::path& file : request.files) {
-        const std::string name = request.prefix + utf8_text(file.filename());
+    for (std::size_t i = 0; i < request.files.size(); ++i) {
+        const fs::path& file = request.files[i];
+        const std::string& name = upload_names[i];
         // The store takes the file it publishes (a directory store moves it).
         const fs::path staged = *scratch / "upload";
         std::error_code error;
         fs::remove(staged, error);
         fs::copy_file(file, staged, error);
-        if (error) return failed(reporter, "The file " + utf8_text(file) + " cannot be read: " + error.message());
+        if (error) return failed(reporter, "The file " + path_to_utf8_lossy(file) + " cannot be read: " + error.message());
         const auto size = fs::file_size(staged, error);
-        if (error) return failed(reporter, "The file " + utf8_text(file) + " cannot be read: " + error.message());
+        if (error) return failed(reporter, "The file " + path_to_utf8_lossy(file) + " cannot be read: " + error.message());
         auto published = store.publish_new(staged, name);
         if (!published) return failed(reporter, published.error());
         bool made = *published == platform::Created::Yes;

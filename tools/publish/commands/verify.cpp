@@ -3,25 +3,18 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/utf8_path.hpp"
 #include "commands/updater/installed_version.hpp"
 #include "tools/publish/trees/installation_check.hpp"
 
 namespace orlix::publish {
-namespace {
-
-std::string path_text(const std::filesystem::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-}  // namespace
 
 Exit run_verify(const StoreReader& store, const std::filesystem::path& install_dir, Reporter& reporter, unsigned threads) {
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     const std::string version = updater::read_local_version(install_dir);
     if (version.empty()) {
         return finish(reporter, Exit::Failure, "failed",
-                      "The directory " + path_text(install_dir) +
+                      "The directory " + path_to_utf8_lossy(install_dir) +
                           " holds no installed game: no Orlix.exe, or no readable version.txt.");
     }
     const std::string name = file_list_name(version);

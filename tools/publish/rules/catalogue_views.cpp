@@ -116,9 +116,11 @@ std::set<std::string> archives_needed(const updater::VersionHistory& history, co
         const PlayerPath path = player_path(held, history);
         for (const auto& item : path.items) needed.insert(item.url);
         // A held version the catalogue still moves on, and the fresh tree
-        // does not stand for, is rebuilt by the proof of every later push;
-        // one left behind needs nothing.
-        if (held.empty() || path.items.empty() || fresh_tree_covers(fresh, path)) continue;
+        // does not stand for, is rebuilt by the proof of every later push.
+        // So is a withdrawn one left behind: the next push (a revert, a new
+        // build) gives its players a step and proves it from their tree.
+        if (held.empty() || (!path.items.empty() && fresh_tree_covers(fresh, path))) continue;
+        if (path.items.empty() && path.reaches_latest) continue;
         if (auto steps = install_steps(held, history, withdrawn)) {
             for (const auto& item : *steps) needed.insert(item.url);
         }

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "tools/publish/rules/store_names.hpp"
+
 namespace orlix::publish {
 namespace {
 
@@ -72,6 +74,8 @@ Result<PruneRecord> parse_prune_record(std::string_view text) {
 }
 
 bool is_archive_name(std::string_view name) {
+    // "channels/../windows/<V>.zip" is a live archive under another name.
+    if (!is_store_name(name)) return false;
     constexpr std::string_view windows = "windows/";
     constexpr std::string_view channels = "channels/";
     if (name.substr(0, windows.size()) == windows) return plain_archive_file(name.substr(windows.size()));

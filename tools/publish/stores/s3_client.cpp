@@ -84,11 +84,6 @@ std::string s3_encoded(std::string_view text, bool keep_slash) {
     return percent_encoded(text, keep_slash ? Slash::Kept : Slash::Encoded);
 }
 
-std::string path_text(const std::filesystem::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 std::string s3_query(std::vector<std::pair<std::string, std::string>> pairs) {
     for (auto& [key, value] : pairs) {
         key = s3_encoded(key, false);
@@ -151,16 +146,22 @@ Result<std::vector<std::string>> list_every_key(const S3PageFetch& fetch, std::s
     const auto broken = [&](const std::string& why) {
         return fail("The listing of " + std::string(address) + " cannot be read: " + why + ".");
     };
+    // A server handing out ever new tokens, or ever more keys, would
+    // otherwise hold the tool (and the store's lock) for good.
+    const std::string too_long = "it goes on past " + std::to_string(max_list_pages) + " pages or " +
+                                 std::to_string(max_list_keys) + " keys";
     std::vector<std::string> keys;
     std::set<std::string> tokens_seen;
     std::optional<std::string> token;
-    for (;;) {
+    for (std::size_t pages = 1;; ++pages) {
         auto xml = fetch(token);
         if (!xml) return xml.failure();
         auto page = parse_list_page(*xml);
         if (!page) return broken(page.error());
+        if (page->keys.size() > max_list_keys - keys.size()) return broken(too_long);
         keys.insert(keys.end(), std::make_move_iterator(page->keys.begin()), std::make_move_iterator(page->keys.end()));
         if (!page->next_token) return keys;
+        if (pages == max_list_pages) return broken(too_long);
         // A server that hands out a token again would have this loop forever.
         if (!tokens_seen.insert(*page->next_token).second) return broken("a page names the token of an earlier page again");
         token = std::move(page->next_token);
@@ -191,13 +192,15 @@ net::Request S3Client::request_for(net::Method method, const std::string& url, H
 
 Result<S3Reply> S3Client::send(net::Method method, std::string_view name, const std::string& query, Headers headers,
                                std::optional<std::string> body) const {
+    if (!is_store_name(name)) return fail(outside_store_text(name));
     std::string url = m_config.endpoint + "/" + m_config.bucket + "/" + s3_encoded(key_of(name), true);
     if (!query.empty()) url += "?" + query;
     // A PUT or POST always states its body, empty or not.
     if ((method == net::Method::Put || method == net::Method::Post) && !body) body = std::string();
     auto response = net::fetch(request_for(method, url, std::move(headers), std::move(body)), m_options, small_file_limit);
     if (!response.ok()) return fail(response.error().text);
-    return S3Reply{response.value().head.status, std::move(response.value().head.headers), std::move(response.value().body)};
+    return S3Reply{response.value().head.status, std::move(response.value().head.headers), std::move(response.value().body),
+                   response.value().head.content_length};
 }
 
 Result<S3Reply> S3Client::send_to_bucket(net::Method method, const std::string& query) const {
@@ -205,11 +208,13 @@ Result<S3Reply> S3Client::send_to_bucket(net::Method method, const std::string& 
     if (!query.empty()) url += "?" + query;
     auto response = net::fetch(request_for(method, url, {}, std::nullopt), m_options, small_file_limit);
     if (!response.ok()) return fail(response.error().text);
-    return S3Reply{response.value().head.status, std::move(response.value().head.headers), std::move(response.value().body)};
+    return S3Reply{response.value().head.status, std::move(response.value().head.headers), std::move(response.value().body),
+                   response.value().head.content_length};
 }
 
 Result<S3Reply> S3Client::get_streamed(std::string_view name,
                                        const std::function<bool(std::span<const std::uint8_t>)>& sink) const {
+    if (!is_store_name(name)) return fail(outside_store_text(name));
     const std::string url = m_config.endpoint + "/" + m_config.bucket + "/" + s3_encoded(key_of(name), true);
     S3Reply reply;
     std::string error_body;
@@ -235,6 +240,7 @@ Result<S3Reply> S3Client::get_streamed(std::string_view name,
     if (sink_failed) return fail("The local copy of " + address_of(name) + " cannot be written.");
     reply.status = head.value().status;
     reply.headers = head.value().headers;
+    reply.content_length = head.value().content_length;
     reply.body = std::move(error_body);
     return reply;
 }

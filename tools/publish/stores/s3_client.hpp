@@ -5,7 +5,6 @@
 // x-amz-content-sha256 (which some servers insist on), the few XML elements
 // the tool reads from the answers.
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +24,9 @@ struct S3Reply {
     long status = 0;
     Headers headers;  // names in lower case
     std::string body;
+    // Content-Length as the launcher's client reads it: none when missing,
+    // not a number, more than 19 digits or stated twice differently.
+    std::optional<std::uint64_t> content_length;
     // The header's value, or none.
     std::optional<std::string> header(std::string_view name) const;
 };
@@ -81,15 +83,17 @@ Result<S3ListPage> parse_list_page(std::string_view xml);
 // Gets one page's XML: the first for no token, else the page of the token.
 using S3PageFetch = std::function<Result<std::string>(const std::optional<std::string>& token)>;
 
+// Where a listing stops being believed: no store of this tool comes near.
+inline constexpr std::size_t max_list_pages = 10000;
+inline constexpr std::size_t max_list_keys = 1000000;
+
 // Every key of a listing, page after page, until one is not truncated.
 // Fails with fetch's text, or "The listing of <address> cannot be read: <why>."
+// (past max_list_pages pages or max_list_keys keys among the reasons).
 Result<std::vector<std::string>> list_every_key(const S3PageFetch& fetch, std::string_view address);
 
 // Path or query text as S3 signs it: unreserved characters as they are,
 // everything else %XX; "/" kept when `keep_slash`.
 std::string s3_encoded(std::string_view text, bool keep_slash);
-
-// A local path as UTF-8, for texts.
-std::string path_text(const std::filesystem::path& path);
 
 }  // namespace orlix::publish

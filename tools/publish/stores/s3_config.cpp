@@ -4,7 +4,9 @@
 #include <map>
 
 #include "base/utf8_path.hpp"
+#include "net/url_parts.hpp"
 #include "platform/files.hpp"
+#include "tools/publish/rules/store_names.hpp"
 
 namespace orlix::publish {
 namespace {
@@ -24,13 +26,10 @@ bool valid_bucket(std::string_view bucket) {
 }
 
 // Plain HTTP would carry the archives and the signed requests in the clear:
-// only to this machine (a test server, a local gateway).
-bool loopback_http(std::string_view endpoint) {
-    for (std::string_view host : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
-        if (endpoint.substr(0, host.size()) != host) continue;
-        if (endpoint.size() == host.size() || endpoint[host.size()] == ':') return true;
-    }
-    return false;
+// only to this machine (a test server, a local gateway), by the host itself.
+bool loopback_host(std::string host) {
+    for (char& c : host) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
 }
 
 struct Setting {
@@ -65,6 +64,9 @@ Result<S3Config> parse_s3_config(std::string_view location, const EnvironmentLoo
         std::string_view prefix = rest.substr(slash + 1);
         while (!prefix.empty() && prefix.back() == '/') prefix.remove_suffix(1);
         if (prefix.find("//") != std::string_view::npos) return fail("\"" + std::string(location) + "\" holds an empty path component.");
+        if (!prefix.empty() && !is_store_name(prefix)) {
+            return fail("\"" + std::string(location) + "\" holds a \".\" or \"..\" path component or a backslash.");
+        }
         config.prefix = std::string(prefix);
     }
 
@@ -99,12 +101,27 @@ Result<S3Config> parse_s3_config(std::string_view location, const EnvironmentLoo
     if (values["endpoint"].empty()) return missing("ORLIX_S3_ENDPOINT", "endpoint");
     if (values["access_key_id"].empty()) return missing("ORLIX_S3_ACCESS_KEY_ID", "access_key_id");
     if (values["secret_access_key"].empty()) return missing("ORLIX_S3_SECRET_ACCESS_KEY", "secret_access_key");
-    config.endpoint = values["endpoint"];
-    while (!config.endpoint.empty() && config.endpoint.back() == '/') config.endpoint.pop_back();
-    if (config.endpoint.substr(0, 8) != "https://" && !loopback_http(config.endpoint)) {
-        return fail("The S3 endpoint \"" + config.endpoint + "\" is not an https:// address (plain http:// is taken for "
+    // Read as libcurl will read it when it sends the requests, and rebuilt
+    // from its parts: what is checked is where the requests go.
+    std::string endpoint = values["endpoint"];
+    const auto not_https = [&] {
+        return fail("The S3 endpoint \"" + endpoint + "\" is not an https:// address (plain http:// is taken for "
                     "this machine only).");
+    };
+    auto parts = net::parse_url(endpoint);
+    if (!parts) return not_https();
+    if (parts->user_info) {
+        // Not echoed: what stands before "@" may be a password.
+        return fail("The S3 endpoint holds a user name or password before its host; give the keys in "
+                    "ORLIX_S3_ACCESS_KEY_ID and ORLIX_S3_SECRET_ACCESS_KEY instead.");
     }
+    if (parts->query || parts->fragment) {
+        return fail("The S3 endpoint \"" + endpoint + "\" holds a query or a fragment (\"?\" or \"#\").");
+    }
+    if (parts->scheme != "https" && !loopback_host(parts->host)) return not_https();
+    std::string path = parts->path;
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    config.endpoint = parts->scheme + "://" + parts->host + (parts->port.empty() ? "" : ":" + parts->port) + path;
     if (!values["region"].empty()) config.region = values["region"];
     if (config.region.find(':') != std::string::npos) return fail("The S3 region \"" + config.region + "\" holds a \":\".");
     config.access_key = values["access_key_id"];
@@ -121,7 +138,7 @@ Result<S3Config> parse_s3_config(std::string_view location, const EnvironmentLoo
 Result<S3Config> load_s3_config(std::string_view location, const EnvironmentLookup& environment) {
     std::optional<std::string> profile;
     if (auto path = environment("ORLIX_S3_PROFILE"); path && !path->empty()) {
-        auto text = platform::read_file_up_to(utf8_path(*path), 1u << 20);
+        auto text = platform::read_file_up_to(path_from_utf8(*path), 1u << 20);
         if (!text) return fail("The S3 profile " + *path + " cannot be read: " + text.error());
         profile = std::move(*text);
     }

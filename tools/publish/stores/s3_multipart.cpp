@@ -8,6 +8,7 @@
 #include <map>
 
 #include "base/sha256.hpp"
+#include "base/utf8_path.hpp"
 #include "tools/publish/rules/md5.hpp"
 #include "tools/publish/stores/s3_store.hpp"
 
@@ -79,7 +80,12 @@ Result<platform::Created> S3Store::put_in_parts(const fs::path& local, std::stri
         if (noted->status != 200) return fail(m_client.answer_text(*noted, "PUT", marker));
     } else {
         std::string after = "0";
-        for (;;) {
+        for (std::size_t pages = 0;; ++pages) {
+            // Never more parts than an upload can have (10,000), whatever the server says.
+            if (pages == max_list_pages) {
+                return fail("The parts of the upload of " + m_client.address_of(name) +
+                            " cannot be listed: the listing goes on past " + std::to_string(max_list_pages) + " pages.");
+            }
             auto parts = m_client.send(Method::Get, name, s3_query({{"part-number-marker", after}, {"uploadId", upload_id}}), {});
             if (!parts) return parts.failure();
             if (parts->status != 200) return fail(m_client.answer_text(*parts, "GET (ListParts)", name));
@@ -101,7 +107,7 @@ Result<platform::Created> S3Store::put_in_parts(const fs::path& local, std::stri
     }
 
     std::ifstream in(local, std::ios::binary);
-    if (!in) return fail("The file " + path_text(local) + " cannot be read.");
+    if (!in) return fail("The file " + path_to_utf8_lossy(local) + " cannot be read.");
     std::vector<std::string> etags;
     std::string chunk;
     for (std::uint64_t number = 1; number <= count; ++number) {
@@ -109,7 +115,7 @@ Result<platform::Created> S3Store::put_in_parts(const fs::path& local, std::stri
         const std::uint64_t length = std::min(part_size, facts.size - offset);
         chunk.resize(static_cast<std::size_t>(length));
         in.seekg(static_cast<std::streamoff>(offset));
-        if (!in.read(chunk.data(), static_cast<std::streamsize>(length))) return fail("The file " + path_text(local) + " cannot be read.");
+        if (!in.read(chunk.data(), static_cast<std::streamsize>(length))) return fail("The file " + path_to_utf8_lossy(local) + " cannot be read.");
         const auto digest = md5_of(chunk);
         const std::string md5 = to_hex(digest);
         etags.push_back(md5);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/sha256.hpp"
+#include "base/utf8_path.hpp"
 #include "net/client_options.hpp"
 #include "platform/exclusive_file.hpp"
 #include "tools/publish/rules/md5.hpp"
@@ -49,9 +50,15 @@ struct Revision {
 }  // namespace
 
 S3Store::S3Store(S3Config config, net::ClientOptions options, StoreSteps steps)
-    : m_client(std::move(config), std::move(options)), m_steps(std::move(steps)) {
-    std::error_code error;
-    m_scratch = fs::temp_directory_path(error) / ("orlix-publish-s3-" + std::to_string(platform::current_process_id()));
+    : m_client(std::move(config), std::move(options)), m_steps(std::move(steps)) {}
+
+Result<fs::path> S3Store::scratch() const {
+    if (!m_scratch) {
+        auto made = TempTree::make("orlix-publish-s3-");
+        if (!made) return made.failure();
+        m_scratch.emplace(std::move(*made));
+    }
+    return m_scratch->path();
 }
 
 std::string S3Store::revision_name(std::string_view name, std::uint64_t revision) {
@@ -74,34 +81,37 @@ Result<std::optional<std::uint64_t>> S3Store::size_of(std::string_view name) con
     auto reply = m_client.send(Method::Head, name, "", {});
     if (!reply) return reply.failure();
     if (reply->status == 404) return std::optional<std::uint64_t>();
-    const auto length = reply->header("content-length");
-    if (reply->status != 200 || !length || length->empty() || length->find_first_not_of("0123456789") != std::string::npos) {
-        return fail(m_client.answer_text(*reply, "HEAD", name));
+    if (reply->status != 200) return fail(m_client.answer_text(*reply, "HEAD", name));
+    if (!reply->content_length) {
+        return fail("The store answered HEAD " + m_client.address_of(name) +
+                    " without a size it can be held to (Content-Length missing, not a number or longer than 19 digits).");
     }
-    return std::optional<std::uint64_t>(std::stoull(*length));
+    return std::optional<std::uint64_t>(*reply->content_length);
 }
 
 Result<fs::path> S3Store::make_scratch() const {
+    // A fresh directory each time: nothing of an earlier run is taken.
     remove_scratch();
-    std::error_code error;
-    fs::create_directories(m_scratch, error);
-    if (error) return fail("The temporary directory " + path_text(m_scratch) + " cannot be made: " + error.message());
-    return m_scratch;
+    return scratch();
 }
 
 void S3Store::remove_scratch() const {
-    std::error_code ignored;
-    fs::remove_all(m_scratch, ignored);
+    m_fetched.clear();
+    m_scratch.reset();
 }
 
 Result<fs::path> S3Store::local_archive(std::string_view name) const {
-    const fs::path path = m_scratch / "store" / fs::path(std::string(name));
+    if (!is_store_name(name)) return fail(outside_store_text(name));
+    auto dir = scratch();
+    if (!dir) return dir.failure();
+    const fs::path path = *dir / "store" / path_from_utf8(name);
     std::error_code error;
-    if (fs::is_regular_file(path, error)) return path;
+    if (m_fetched.count(std::string(name))) return path;
     fs::create_directories(path.parent_path(), error);
-    if (error) return fail("The temporary directory " + path_text(path.parent_path()) + " cannot be made: " + error.message());
+    if (error) return fail("The temporary directory " + path_to_utf8_lossy(path.parent_path()) + " cannot be made: " + error.message());
+    fs::remove(path, error);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return fail("The local copy " + path_text(path) + " cannot be made.");
+    if (!out) return fail("The local copy " + path_to_utf8_lossy(path) + " cannot be made.");
     Sha256 sha;
     auto reply = m_client.get_streamed(name, [&](std::span<const std::uint8_t> chunk) {
         sha.update(chunk);
@@ -113,19 +123,20 @@ Result<fs::path> S3Store::local_archive(std::string_view name) const {
     if (!reply) return drop(), reply.failure();
     if (reply->status == 404) return drop(), fail("The store has no archive " + std::string(name) + ", which its catalogue offers.");
     if (reply->status != 200) return drop(), fail(m_client.answer_text(*reply, "GET", name));
-    if (!out) return drop(), fail("The local copy " + path_text(path) + " cannot be written.");
+    if (!out) return drop(), fail("The local copy " + path_to_utf8_lossy(path) + " cannot be written.");
     const auto digest = sha.finish();
     const auto stored = reply->header("x-amz-meta-sha256");
     if (stored && *stored != to_hex(digest)) {
         drop();
         return fail("The store's " + m_client.address_of(name) + " does not hold the bytes its SHA-256 (x-amz-meta-sha256) names.");
     }
+    m_fetched.insert(std::string(name));
     return path;
 }
 
 Result<S3Store::Local> S3Store::describe_local(const fs::path& local) const {
     std::ifstream in(local, std::ios::binary);
-    if (!in) return fail("The file " + path_text(local) + " cannot be read.");
+    if (!in) return fail("The file " + path_to_utf8_lossy(local) + " cannot be read.");
     Local facts;
     Sha256 sha;
     std::vector<char> buffer(1u << 20);
@@ -135,7 +146,7 @@ Result<S3Store::Local> S3Store::describe_local(const fs::path& local) const {
         sha.update(std::string_view(buffer.data(), got));
         facts.size += got;
     }
-    if (in.bad()) return fail("The file " + path_text(local) + " cannot be read.");
+    if (in.bad()) return fail("The file " + path_to_utf8_lossy(local) + " cannot be read.");
     facts.sha256 = to_hex(sha.finish());
     return facts;
 }
@@ -162,7 +173,7 @@ Result<platform::Created> S3Store::put_whole(const fs::path& local, std::string_
     std::ifstream in(local, std::ios::binary);
     std::string body(static_cast<std::size_t>(facts.size), '\0');
     if (!in || !in.read(body.data(), static_cast<std::streamsize>(body.size()))) {
-        return fail("The file " + path_text(local) + " cannot be read.");
+        return fail("The file " + path_to_utf8_lossy(local) + " cannot be read.");
     }
     Headers headers = object_headers(name, facts.sha256);
     headers.emplace_back("Content-MD5", base64_of(md5_of(body)));
@@ -199,7 +210,7 @@ Result<bool> S3Store::same_as_local(const fs::path& local, std::string_view name
     if (!etag || facts->size > m_client.config().part_size) return false;
     std::ifstream in(local, std::ios::binary);
     std::string body(static_cast<std::size_t>(facts->size), '\0');
-    if (!in.read(body.data(), static_cast<std::streamsize>(body.size()))) return fail("The file " + path_text(local) + " cannot be read.");
+    if (!in.read(body.data(), static_cast<std::streamsize>(body.size()))) return fail("The file " + path_to_utf8_lossy(local) + " cannot be read.");
     return *etag == "\"" + to_hex(md5_of(body)) + "\"";
 }
 
@@ -296,6 +307,7 @@ Result<platform::Created> S3Store::create_lock(std::string_view record) const {
 void S3Store::remove_lock() const { (void)m_client.send(Method::Delete, lock_name, "", {}); }
 
 Result<SecondName> S3Store::copy_new(std::string_view from, std::string_view to) const {
+    if (!is_store_name(from)) return fail(outside_store_text(from));
     auto there = size_of(to);
     if (!there) return there.failure();
     if (*there) return SecondName::AlreadyExists;
@@ -338,7 +350,16 @@ Result<std::optional<std::vector<std::string>>> S3Store::list_names(std::string_
     };
     auto keys = list_every_key(fetch, m_client.address_of(folder));
     if (!keys) return keys.failure();
-    return std::optional<std::vector<std::string>>(store_names(std::move(*keys), m_client.config().prefix));
+    auto names = store_names(std::move(*keys), m_client.config().prefix);
+    // A key like "channels/../windows/1.0.0.base.zip" would name another
+    // file than it seems to (prune would delete a live archive).
+    for (const std::string& name : names) {
+        if (!is_store_name(name)) {
+            return fail("The listing of " + m_client.address_of(folder) + " cannot be read: it names \"" + name +
+                        "\", which leaves the store's tree (an empty, \".\" or \"..\" component, or a backslash).");
+        }
+    }
+    return std::optional<std::vector<std::string>>(std::move(names));
 }
 
 std::vector<std::string> S3Store::store_names(std::vector<std::string> keys, std::string_view root) {

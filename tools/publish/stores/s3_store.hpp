@@ -19,12 +19,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/json.hpp"
 #include "tools/publish/stores/s3_client.hpp"
 #include "tools/publish/stores/store.hpp"
+#include "tools/publish/stores/temp_tree.hpp"
 
 namespace orlix::publish {
 
@@ -82,9 +85,16 @@ private:
     Status check_landed(std::string_view name, const Local& facts) const;
     Headers object_headers(std::string_view name, const std::string& sha256) const;
 
+    // The local directory of this store object, made when first needed.
+    Result<std::filesystem::path> scratch() const;
+
     S3Client m_client;
     StoreSteps m_steps;
-    std::filesystem::path m_scratch;
+    // The push's local files and the archives fetched for the proof, in a
+    // directory nobody else can enter; only what this object fetched itself
+    // is taken from there.
+    mutable std::optional<TempTree> m_scratch;
+    mutable std::set<std::string> m_fetched;
 };
 
 // The HTTP client's options for the store: the launcher's settings.

@@ -31,6 +31,7 @@ public:
     }
 
     Result<std::optional<std::string>> read_small(std::string_view name) const override {
+        if (!is_store_name(name)) return fail(outside_store_text(name));
         net::Request request;
         request.url = m_url + "/" + percent_encoded(name, Slash::Kept);
         auto response = net::fetch(request, m_options, small_file_limit);
@@ -44,6 +45,7 @@ public:
     std::string describe() const override { return m_url; }
 
     Result<std::optional<std::uint64_t>> size_of(std::string_view name) const override {
+        if (!is_store_name(name)) return fail(outside_store_text(name));
         net::Request request;
         request.url = m_url + "/" + percent_encoded(name, Slash::Kept);
         std::optional<std::uint64_t> size;
@@ -121,15 +123,21 @@ Status WritableStore::remove_file(std::string_view name) const {
     return fail("The store " + describe() + " cannot delete " + std::string(name) + " yet.");
 }
 
-fs::path DirectoryStore::path_of(std::string_view name) const { return m_root / utf8_path(name); }
+fs::path DirectoryStore::path_of(std::string_view name) const { return m_root / path_from_utf8(name); }
 
-std::string DirectoryStore::describe() const {
-    const auto text = m_root.u8string();
-    return std::string(text.begin(), text.end());
+Result<fs::path> DirectoryStore::checked_path(std::string_view name) const {
+    // A drive or a root in the name would replace the store's own (path's operator/).
+    const fs::path relative = path_from_utf8(name);
+    if (!is_store_name(name) || relative.has_root_name() || relative.has_root_directory()) return fail(outside_store_text(name));
+    return m_root / relative;
 }
 
+std::string DirectoryStore::describe() const { return path_to_utf8_lossy(m_root); }
+
 Result<std::optional<std::string>> DirectoryStore::read_small(std::string_view name) const {
-    const fs::path path = path_of(name);
+    auto checked = checked_path(name);
+    if (!checked) return checked.failure();
+    const fs::path& path = *checked;
     if (platform::path_kind(path, platform::FollowLinks::Yes) == platform::PathKind::Missing) {
         return std::optional<std::string>();
     }
@@ -140,15 +148,19 @@ Result<std::optional<std::string>> DirectoryStore::read_small(std::string_view n
 }
 
 Result<std::optional<std::uint64_t>> DirectoryStore::size_of(std::string_view name) const {
+    auto checked = checked_path(name);
+    if (!checked) return checked.failure();
     std::error_code error;
-    const auto size = fs::file_size(path_of(name), error);
+    const auto size = fs::file_size(*checked, error);
     if (!error) return std::optional<std::uint64_t>(size);
     if (error == std::errc::no_such_file_or_directory) return std::optional<std::uint64_t>();
     return fail(error.message());
 }
 
 Result<fs::path> DirectoryStore::local_archive(std::string_view name) const {
-    const fs::path path = path_of(name);
+    auto checked = checked_path(name);
+    if (!checked) return checked.failure();
+    const fs::path& path = *checked;
     if (platform::path_kind(path, platform::FollowLinks::Yes) != platform::PathKind::File) {
         return fail("The store has no archive " + std::string(name) + ", which its catalogue offers.");
     }
@@ -168,14 +180,18 @@ void DirectoryStore::remove_scratch() const {
 }
 
 Result<platform::Created> DirectoryStore::publish_new(const fs::path& local, std::string_view name) const {
-    const fs::path target = path_of(name);
+    auto checked = checked_path(name);
+    if (!checked) return checked.failure();
+    const fs::path& target = *checked;
     if (auto made = platform::create_directories(target.parent_path()); !made) return made.failure();
     if (auto flushed = platform::flush_file_to_disk(local); !flushed) return flushed.failure();
     return platform::move_file_no_replace(local, target);
 }
 
 Result<bool> DirectoryStore::same_as_local(const fs::path& local, std::string_view name) const {
-    return same_local_bytes(local, path_of(name));
+    auto checked = checked_path(name);
+    if (!checked) return checked.failure();
+    return same_local_bytes(local, *checked);
 }
 
 Status DirectoryStore::replace_catalogue(const std::optional<std::string>& expected, std::string_view text) const {
@@ -189,7 +205,7 @@ Status DirectoryStore::replace_small(std::string_view name, const std::optional<
     auto live = read_small(name);
     if (!live) return live.failure();
     if (*live != expected) return fail(file_changed_text(name));
-    const fs::path target = path_of(name);
+    const fs::path target = path_of(name);  // checked by read_small
     if (expected) return platform::replace_file_atomically(target, bytes_of(text));
     // No such file yet: made beside and given its name only if still nobody has.
     const fs::path pending = path_of(std::string(scratch_name) + "/pending/" + std::string(name));
@@ -206,8 +222,12 @@ Status DirectoryStore::replace_small(std::string_view name, const std::optional<
 }
 
 Result<SecondName> DirectoryStore::copy_new(std::string_view from, std::string_view to) const {
-    const fs::path source = path_of(from);
-    const fs::path target = path_of(to);
+    auto source_checked = checked_path(from);
+    if (!source_checked) return source_checked.failure();
+    auto target_checked = checked_path(to);
+    if (!target_checked) return target_checked.failure();
+    const fs::path& source = *source_checked;
+    const fs::path& target = *target_checked;
     if (platform::path_kind(source, platform::FollowLinks::No) != platform::PathKind::File) {
         return fail("The store has no file " + std::string(from) + " to copy.");
     }
@@ -232,25 +252,37 @@ Result<SecondName> DirectoryStore::copy_new(std::string_view from, std::string_v
 }
 
 Status DirectoryStore::remove_file(std::string_view name) const {
+    auto checked = checked_path(name);
+    if (!checked) return checked.failure();
     std::error_code error;
-    fs::remove(path_of(name), error);
+    fs::remove(*checked, error);
     if (error && error != std::errc::no_such_file_or_directory) return fail(error.message() + " (" + std::string(name) + ")");
     return Ok{};
 }
 
 Result<std::optional<std::vector<std::string>>> DirectoryStore::list_names(std::string_view prefix) const {
     std::vector<std::string> names;
-    const fs::path top = prefix.empty() ? m_root : path_of(prefix);
+    std::string_view folder = prefix;
+    while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+    fs::path top = m_root;
+    if (!folder.empty()) {
+        auto checked = checked_path(folder);
+        if (!checked) return checked.failure();
+        top = *checked;
+    }
     if (platform::path_kind(top, platform::FollowLinks::No) != platform::PathKind::Directory) {
         return std::optional<std::vector<std::string>>(std::move(names));
     }
     std::error_code error;
     for (fs::recursive_directory_iterator it(top, error), end; !error && it != end; it.increment(error)) {
         if (!it->is_regular_file(error)) continue;
-        const auto relative = it->path().lexically_relative(m_root).generic_u8string();
-        std::string name(relative.begin(), relative.end());
-        if (name.rfind(scratch_name, 0) == 0) continue;
-        names.push_back(std::move(name));
+        // Names are "/"-separated on every system; a name without UTF-8 text
+        // (a lone surrogate on Windows) is none the store could have written.
+        const fs::path relative(it->path().lexically_relative(m_root).generic_string<fs::path::value_type>());
+        auto name = path_to_utf8(relative);
+        if (!name) return fail(std::make_error_code(std::errc::illegal_byte_sequence).message() + " (listing " + describe() + ")");
+        if (name->rfind(scratch_name, 0) == 0) continue;
+        names.push_back(std::move(*name));
     }
     if (error) return fail(error.message() + " (listing " + describe() + ")");
     std::sort(names.begin(), names.end());
@@ -267,10 +299,7 @@ void DirectoryStore::remove_lock() const {
     fs::remove(path_of(lock_name), ignored);
 }
 
-std::string DirectoryStore::lock_location() const {
-    const auto text = path_of(lock_name).u8string();
-    return std::string(text.begin(), text.end());
-}
+std::string DirectoryStore::lock_location() const { return path_to_utf8_lossy(path_of(lock_name)); }
 
 std::unique_ptr<StoreReader> make_https_store(std::string url, const Settings& settings) {
     return std::make_unique<HttpsStore>(std::move(url), settings);

@@ -16,6 +16,7 @@
 #include "base/result.hpp"
 #include "base/settings.hpp"
 #include "platform/exclusive_file.hpp"
+#include "tools/publish/rules/store_names.hpp"
 
 namespace orlix::publish {
 
@@ -130,6 +131,8 @@ public:
     std::filesystem::path path_of(std::string_view name) const;
 
 private:
+    // path_of for a name that stays inside the store; fails with outside_store_text.
+    Result<std::filesystem::path> checked_path(std::string_view name) const;
     std::filesystem::path m_root;
 };
 

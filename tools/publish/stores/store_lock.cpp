@@ -51,17 +51,38 @@ std::string store_locked_text(const std::string& lock_path, const std::string& r
 Result<StoreLock> StoreLock::take(const WritableStore& store) {
     auto created = store.create_lock(lock_record());
     if (!created) return created.failure();
-    if (*created == platform::Created::Yes) return StoreLock(store);
+    if (*created == platform::Created::Yes) {
+        StoreLock lock(store);
+        // Creating it again must be refused: a server that ignores the
+        // condition (answering 200 to every write) holds no lock at all, and
+        // would let an archive be written over after it was checked.
+        auto again = store.create_lock(lock_record());
+        if (!again) return again.failure();
+        if (*again == platform::Created::Yes) return fail(no_create_only_text(store.describe()));
+        return lock;
+    }
     auto record = store.read_small(lock_name);
     const bool readable = record && *record && !(*record)->empty();
     const std::string text = readable ? **record : std::string("its record is empty or cannot be read");
     return fail(store_locked_text(store.lock_location(), text));
 }
 
-void StoreLock::release() {
+std::string no_create_only_text(const std::string& store) {
+    return "The store " + store + " let " + std::string(lock_name) + " be created twice: it does not honour "
+           "create-only writes (conditional writes, If-None-Match: *), so it can keep neither two pushes apart nor "
+           "a published file from being written over. Use a server or gateway that refuses such a write with 412 "
+           "or 409.";
+}
+
+void StoreLock::release() noexcept {
     if (!m_store) return;
-    m_store->remove_lock();
+    const WritableStore* store = m_store;
     m_store = nullptr;
+    try {
+        store->remove_lock();
+    } catch (...) {
+        // Out of memory on the way out: the lock stays, as after a crash.
+    }
 }
 
 }  // namespace orlix::publish

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/sha256.hpp"
+#include "base/utf8_path.hpp"
 #include "platform/dir_handle.hpp"
 #include "platform/files.hpp"
 #include "tools/publish/rules/name_rule.hpp"
@@ -18,17 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view top_level_reserved[] = {"version.txt", "manifest.txt", ".patch_tmp"};
-
-// The name's bytes as UTF-8; none where the system's name has no UTF-8 form
-// (a lone surrogate in a Windows name).
-std::optional<std::string> utf8_name(const fs::path& name) {
-    try {
-        const std::u8string text = name.u8string();
-        return std::string(text.begin(), text.end());
-    } catch (...) {
-        return std::nullopt;
-    }
-}
 
 std::string in_quotes(std::string_view path) { return "\"" + std::string(path) + "\""; }
 
@@ -44,7 +34,7 @@ public:
                    ", which an installation does not keep; remove it or put a file in it.");
         }
         for (const platform::DirEntry& entry : *entries) {
-            const auto name = utf8_name(entry.name);
+            const auto name = path_to_utf8(entry.name);
             if (!name) {
                 refuse("A name in " + in_quotes(prefix.empty() ? "." : prefix) + " cannot be published: it is not UTF-8.");
                 continue;

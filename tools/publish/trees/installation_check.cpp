@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/utf8_path.hpp"
 #include "commands/updater/installed_version.hpp"
 #include "platform/dir_handle.hpp"
 #include "tools/publish/trees/build_scan.hpp"
@@ -16,22 +17,13 @@ bool is_launcher_record(std::string_view name) {
            name == updater::staging_directory_name;
 }
 
-std::string utf8_text(const fs::path& name) {
-    try {
-        const auto text = name.u8string();
-        return std::string(text.begin(), text.end());
-    } catch (...) {
-        return "?";
-    }
-}
-
 // Regular files go to `files`; anything else to `others`, by path.
 Status walk(const platform::DirHandle& dir, const std::string& prefix, std::vector<BuildFile>& files,
             std::vector<std::string>& others) {
     auto entries = dir.list();
     if (!entries) return entries.failure();
     for (const platform::DirEntry& entry : *entries) {
-        const std::string name = utf8_text(entry.name);
+        const std::string name = path_to_utf8(entry.name).value_or("?");
         if (prefix.empty() && is_launcher_record(name)) continue;
         const std::string path = prefix + name;
         if (entry.kind == platform::EntryKind::File) {

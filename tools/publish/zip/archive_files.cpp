@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/os_error.hpp"
+#include "base/utf8_path.hpp"
 #include "platform/files.hpp"
 #include "platform/system_path.hpp"
 #include "zip/filebuf_read.hpp"
@@ -23,11 +24,6 @@ std::string errno_text(int error_number) {
 }
 
 // A path as UTF-8 for failure texts.
-std::string display_path(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 class FileReader final : public ByteReader {
 public:
     FileReader(std::unique_ptr<std::filebuf> file, std::string label) : m_file(std::move(file)), m_label(std::move(label)) {}
@@ -45,7 +41,7 @@ private:
 
 class FileSource final : public ByteSource {
 public:
-    explicit FileSource(std::filesystem::path path) : m_path(std::move(path)), m_label(display_path(m_path)) {}
+    explicit FileSource(std::filesystem::path path) : m_path(std::move(path)), m_label(path_to_utf8_lossy(m_path)) {}
 
     Result<std::uint64_t> size() const override {
         std::error_code error;
@@ -135,13 +131,13 @@ public:
         if (m_high_water > size) {
             std::error_code error;
             std::filesystem::resize_file(platform::system_path(m_path), size, error);
-            if (error) return fail(display_path(m_path) + ": " + os_error_text(error));
+            if (error) return fail(path_to_utf8_lossy(m_path) + ": " + os_error_text(error));
         }
         return {};
     }
 
 private:
-    Failure failure(int error_number) const { return fail(display_path(m_path) + ": " + errno_text(error_number)); }
+    Failure failure(int error_number) const { return fail(path_to_utf8_lossy(m_path) + ": " + errno_text(error_number)); }
 
     std::unique_ptr<std::filebuf> m_file;
     std::unique_ptr<char[]> m_buffer;
@@ -166,7 +162,7 @@ Result<std::unique_ptr<ByteSink>> create_archive_file(const std::filesystem::pat
     file->pubsetbuf(buffer.get(), output_buffer_size);
     errno = 0;
     if (!file->open(platform::system_path(path), std::ios::out | std::ios::binary | std::ios::trunc)) {
-        return fail(display_path(path) + ": " + errno_text(errno));
+        return fail(path_to_utf8_lossy(path) + ": " + errno_text(errno));
     }
     return std::unique_ptr<ByteSink>(std::make_unique<ArchiveFile>(std::move(file), std::move(buffer), path));
 }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/path_text.hpp"
+#include "base/utf8_path.hpp"
 
 namespace orlix::launcher {
 namespace {
@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 const fs::path machine_exe = fs::path("/usr") / "bin" / "orlix-launcher";
 const fs::path player_data = fs::path("/home") / "player" / ".local" / "share" / "orlix-launcher";
-const std::string beside = platform::path_to_text_lossy(fs::path("/usr") / "bin" / "client");
-const std::string in_player_data = platform::path_to_text_lossy(player_data / "client");
+const std::string beside = path_to_utf8_lossy(fs::path("/usr") / "bin" / "client");
+const std::string in_player_data = path_to_utf8_lossy(player_data / "client");
 
 struct ChoiceCase {
     const char* name;
@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"unknown_executable_not_writable", {std::nullopt, ClientBeside::Missing, BesideWritable::No, player_data},
                    in_player_data},
         ChoiceCase{"unknown_executable_writable", {std::nullopt, ClientBeside::Missing, BesideWritable::Yes, player_data},
-                   platform::path_to_text_lossy(fs::path(".") / "client")}),
+                   path_to_utf8_lossy(fs::path(".") / "client")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LauncherDir, IsTheExecutablesParentOrTheCurrentDirectory) {
