@@ -23,18 +23,20 @@ set(allowed_shell base platform net zip commands self_update app shell)
 set(floors base platform net zip commands self_update app shell)
 
 # orlix-publish's rooms and the rooms each may include:
-#   rules, zip  <-  trees, stores  <-  commands  <-  main
+#   rules, zip  <-  trees, stores  <-  signing  <-  commands  <-  main
 # rules: pure decisions over names, file lists and catalogues; zip: the
 # archive writer; trees: the build folder and installed trees on disk;
 # stores: where the content lives (directory, https, S3, channel, lock);
+# signing: the studio's key and the signed catalogue written into a store;
 # commands: one per command line verb; main: main.cpp and the options.
-set(publish_rooms rules zip trees stores commands main)
+set(publish_rooms rules zip trees stores signing commands main)
 set(publish_allowed_rules rules)
 set(publish_allowed_zip zip)
 set(publish_allowed_trees rules zip trees)
 set(publish_allowed_stores rules zip stores)
-set(publish_allowed_commands rules zip trees stores commands)
-set(publish_allowed_main rules zip trees stores commands main)
+set(publish_allowed_signing rules stores signing)
+set(publish_allowed_commands rules zip trees stores signing commands)
+set(publish_allowed_main rules zip trees stores signing commands main)
 
 set(include_regex "^[ \t]*#[ \t]*include[ \t]*\"[^/\"]+/")
 

@@ -16,6 +16,12 @@ mkdir -p "$work"
 if [ ! -f "$content/version-history.json" ]; then
   python3 tools/sample-game/publish_sample_game.py "$content"
 fi
+# Signed with the development content key, and renewed at each start as a
+# studio's daily job renews its store (a store published unsigned before is
+# signed now). The services print its public key as ORLIX_CONTENT_PUBKEY,
+# which the launcher below is started with.
+ORLIX_PUBLISH_SIGNING_KEY=tools/signing/dev-content-key.secret \
+  build/bin/orlix-publish resign --store "$content" --expires-in 30 >/dev/null
 # A newer launcher (a copy of this build, as 0.2.0) signed with the development
 # key, so the update banner and "Restart to apply" can be tried.
 tools/devservices/publish_dev_update.sh "$work/update" https://127.0.0.1:8445 >/dev/null

@@ -10,6 +10,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/lib/cache-entry.sh"
 root="${ORLIX_CACHE_DIR:-$HOME/.cache/orlix}/windows-brotli"
 
 read -r source version < <(apt-cache show --no-all-versions libbrotli-dev |
@@ -17,19 +18,7 @@ read -r source version < <(apt-cache show --no-all-versions libbrotli-dev |
 [ -n "$version" ] || { echo "windows-brotli: apt knows no candidate for libbrotli-dev" >&2; exit 1; }
 dir="$root/$version"
 
-if [ -d "$dir" ]; then
-  echo "$dir"
-  exit 0
-fi
-
-mkdir -p "$root"
-exec 9>"$root/.lock"
-flock 9
-if [ -d "$dir" ]; then
-  echo "$dir"
-  exit 0
-fi
-rm -rf "$root"/.fetch-*
+claim_cache_entry "$root" "$dir" .fetch
 
 work=$(mktemp -d "$root/.fetch-XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -102,7 +102,8 @@ for _ in $(seq 50); do [ -s "$road/silent-port" ] && break; sleep 0.1; done
 play road "" ORLIX_CONTENT_URL="https://127.0.0.1:$(cat "$road/silent-port")"
 
 # Road 2. The development services with the sample game, whose Orlix.exe is
-# the recording stand-in game, and a newer launcher on the update host.
+# the recording stand-in game (published signed with the development content
+# key, which the launcher is given), and a newer launcher on the update host.
 services="$road/services"
 mkdir -p "$services"
 python3 tools/sample-game/publish_sample_game.py "$services/content" --pad-kib 256 \
@@ -118,6 +119,7 @@ play services-road --split-batches \
   ORLIX_CA_FILE="$(on_drive_z "$(service_setting ORLIX_CA_FILE)")" \
   ORLIX_ACCOUNT_URL="$(service_setting ORLIX_ACCOUNT_URL)" \
   ORLIX_CONTENT_URL="$(service_setting ORLIX_CONTENT_URL)" \
+  ORLIX_CONTENT_PUBKEY="$(service_setting ORLIX_CONTENT_PUBKEY)" \
   ORLIX_UPDATE_URL="$(service_setting ORLIX_UPDATE_URL)" \
   ORLIX_GAME_RECORD="$(on_drive_z "$game_record")"
 

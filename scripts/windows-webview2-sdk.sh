@@ -15,22 +15,11 @@ pinned_version=1.0.4314.35
 
 version=${1:-$pinned_version}
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$repo/scripts/lib/cache-entry.sh"
 root="${ORLIX_CACHE_DIR:-$HOME/.cache/orlix}/webview2-sdk"
 sdk="$root/$version"
 
-if [ -d "$sdk" ]; then
-  echo "$sdk"
-  exit 0
-fi
-
-mkdir -p "$root"
-exec 9>"$root/.lock"
-flock 9
-if [ -d "$sdk" ]; then
-  echo "$sdk"
-  exit 0
-fi
-rm -rf "$root"/.fetch-*
+claim_cache_entry "$root" "$sdk" .fetch
 
 # Restored from a copy, so neither obj/ nor the package lands in the checkout.
 work=$(mktemp -d "$root/.fetch-$version-XXXXXX")

@@ -79,10 +79,19 @@ else()
   orlix_zip_leave_out(${zip_decoders}/zstd.cpp)
 endif()
 
-# SHA-256 of published files (base), and the signature checks of launcher
-# updates (Ed25519, BLAKE2b), which reach it through base.
+# The signature checks of launcher updates and of the content store's
+# catalogue (Ed25519, BLAKE2b), in base.
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 target_link_libraries(orlix_base PUBLIC PkgConfig::SODIUM)
+
+# SHA-256 of downloaded archives, catalogues and published files (base): the
+# system's library, which uses the processor's SHA instructions.
+if(WIN32)
+  target_link_libraries(orlix_base PUBLIC bcrypt)
+else()
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  target_link_libraries(orlix_base PUBLIC OpenSSL::Crypto)
+endif()
 
 # Credential store on Linux: the Secret Service through libsecret; on Windows
 # the Credential Manager (advapi32), beside the shell and version APIs.

@@ -14,14 +14,22 @@
 # archive (bench/extract/make_archive.py: 1 GB unpacked; taken from
 # build/bench-extract/game.zip, or GAME_ZIP, or made once) into an empty
 # directory, against curl -o to a file, bsdtar -xf and deleting the file.
-# Needs nginx, openssl, curl, bsdtar and GNU time (scripts/deps.sh installs
-# them) and a built build/bin/orlix-invoke.
+# The same install once more from a store that carries the checked members
+# (revision, expiry, the archive's size, SHA-256 and growth) and signs its
+# catalogue with the development content key, which the launcher gets through
+# ORLIX_CONTENT_PUBKEY: what checking costs of the wall time (goal: at most
+# 5 %). And the SHA-256 rates over the game archive: the launcher's digest
+# (the system's library), the portable C digest it had before, and sha256sum.
+# Needs nginx, openssl, curl, bsdtar, minisign and GNU time (scripts/deps.sh
+# installs them); builds build/bin/orlix-invoke and the rate tool.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs="${1:-3}"
 invoke="$PWD/build/bin/orlix-invoke"
-[ -x "$invoke" ] || { echo "build/bin/orlix-invoke is missing: run ./scripts/build.sh first" >&2; exit 1; }
-for tool in nginx openssl curl bsdtar /usr/bin/time python3; do
+rate_tool="$PWD/build/bin/sha256_rate_bench"
+[ -f build/CMakeCache.txt ] || cmake --preset default >/dev/null
+cmake --build build --target orlix-invoke sha256_rate_bench >/dev/null
+for tool in nginx openssl curl bsdtar minisign sha256sum /usr/bin/time python3; do
   command -v "$tool" >/dev/null || [ -x "$tool" ] || [ -x "/usr/sbin/$tool" ] || { echo "missing: $tool" >&2; exit 1; }
 done
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
@@ -58,6 +66,29 @@ mkdir -p "$work/www/game/windows"
 cp "$game_zip" "$work/www/game/windows/1.0.0.base.zip"
 printf '{"latestVersion":"1.0.0","currentBase":"1.0.0","versions":[{"version":"1.0.0","type":"base"}]}' \
   > "$work/www/game/version-history.json"
+
+# The same archive in a store that checks: the members and a signed catalogue.
+mkdir -p "$work/www/checked/windows" "$work/www/checked/signatures" "$work/data"
+ln "$work/www/game/windows/1.0.0.base.zip" "$work/www/checked/windows/1.0.0.base.zip"
+sha256sum_started=$(date +%s.%N)
+archive_sha256=$(sha256sum "$work/www/checked/windows/1.0.0.base.zip" | cut -d' ' -f1)
+sha256sum_seconds=$(python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$sha256sum_started" "$(date +%s.%N)")
+python3 - "$work/www/checked" "$archive_sha256" <<'PY'
+import json, os, sys, zipfile
+store, digest = sys.argv[1], sys.argv[2]
+archive = os.path.join(store, "windows", "1.0.0.base.zip")
+with zipfile.ZipFile(archive) as z:
+    growth = sum(i.file_size for i in z.infolist() if not i.is_dir())
+catalogue = {"latestVersion": "1.0.0", "currentBase": "1.0.0", "revision": 1, "expires": "2099-01-01T00:00:00Z",
+             "versions": [{"version": "1.0.0", "type": "base", "size": os.path.getsize(archive), "sha256": digest,
+                           "growth": growth}]}
+with open(os.path.join(store, "version-history.json"), "w") as out:
+    out.write(json.dumps(catalogue))
+PY
+catalogue_sha256=$(sha256sum "$work/www/checked/version-history.json" | cut -d' ' -f1)
+minisign -S -s tools/signing/dev-content-key.secret -m "$work/www/checked/version-history.json" \
+  -x "$work/www/checked/signatures/$catalogue_sha256.minisig" </dev/null >/dev/null
+content_key=$(base64 -w0 tools/signing/dev-content-key.pub)
 chmod -R a+rX "$work/www"
 
 port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
@@ -121,6 +152,17 @@ measure_install_ours() {
   tail -n 1 "$work/time.txt"
 }
 
+measure_install_checked() {
+  rm -rf "$work/install"
+  sync
+  /usr/bin/time -f "%e %M" -o "$work/time.txt" env \
+    ORLIX_CONTENT_URL="https://127.0.0.1:$port/checked" ORLIX_CA_FILE="$work/cert.pem" \
+    ORLIX_CONTENT_PUBKEY="$content_key" XDG_DATA_HOME="$work/data" \
+    "$invoke" download_update "{\"installDir\":\"$work/install\"}" > "$work/invoke.out"
+  tail -n 1 "$work/invoke.out" | grep -q '^{"ok":null}$' || { echo "checked install failed: $(tail -n 1 "$work/invoke.out")" >&2; exit 1; }
+  tail -n 1 "$work/time.txt"
+}
+
 measure_install_curl_bsdtar() {
   rm -rf "$work/theirs"
   mkdir -p "$work/theirs"
@@ -140,12 +182,19 @@ collect() {  # $1: label, rest: command
   collect curl measure_curl
   collect invoke_large measure_invoke large
   collect invoke_small measure_invoke small
-  collect install_ours measure_install_ours
+  # The two installs take turns, so that neither gets the quieter minutes.
+  for _ in $(seq "$runs"); do
+    echo "install_ours $(measure_install_ours)"
+    echo "install_checked $(measure_install_checked)"
+  done
   collect install_theirs measure_install_curl_bsdtar
 } > "$work/results.txt"
 sync
+"$rate_tool" "$work/www/checked/windows/1.0.0.base.zip" 3 > "$work/rates.txt"
+archive_bytes=$(stat -c %s "$work/www/checked/windows/1.0.0.base.zip")
+echo "sha256sum $(python3 -c "import sys; print(round(int(sys.argv[1]) / 2**20 / float(sys.argv[2])))" "$archive_bytes" "$sha256sum_seconds") $archive_sha256" >> "$work/rates.txt"
 
-python3 - "$work/results.txt" "$runs" <<'PY'
+python3 - "$work/results.txt" "$runs" "$work/rates.txt" "$(nproc)" <<'PY'
 import statistics, sys
 rows = {}
 for line in open(sys.argv[1]):
@@ -172,4 +221,20 @@ print(f"{'tool':<44}{'seconds':>10}{'peak RSS MiB':>15}")
 print(f"{'orlix-invoke download_update':<44}{ours_i:>10.2f}{peak_mib('install_ours'):>15.1f}")
 print(f"{'curl -o, bsdtar -xf, rm':<44}{theirs_i:>10.2f}{peak_mib('install_theirs'):>15.1f}")
 print(f"wall time ours / theirs: {ours_i / theirs_i:.2f}x")
+checked_i = median_seconds("install_checked")
+print()
+print(f"The same install from a store with the checked members and a signed catalogue (median of {runs} runs)")
+print(f"{'store':<44}{'seconds':>10}{'peak RSS MiB':>15}")
+print(f"{'without the members':<44}{ours_i:>10.2f}{peak_mib('install_ours'):>15.1f}")
+print(f"{'with them (signature, size, SHA-256, room)':<44}{checked_i:>10.2f}{peak_mib('install_checked'):>15.1f}")
+print(f"checking costs {100 * (checked_i - ours_i) / ours_i:+.1f} % of the wall time (goal: at most 5 %)")
+print()
+rates = [line.split() for line in open(sys.argv[3])]
+digests = {digest for _, _, digest in rates}
+print(f"SHA-256 of the game archive in memory, best of 3; sha256sum from the page cache ({sys.argv[4]} processors)")
+names = {"system-library": "the launcher's (libcrypto)", "portable-c": "the launcher's before (portable C)",
+         "sha256sum": "sha256sum"}
+for name, rate, _ in rates:
+    print(f"{names.get(name, name):<44}{int(float(rate)):>10} MiB/s")
+print("digests agree" if len(digests) == 1 else f"DIGESTS DIFFER: {digests}")
 PY

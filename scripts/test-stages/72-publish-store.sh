@@ -3,9 +3,12 @@
 #   1. build/bin/orlix-publish pushes the sample game's build folders
 #      (make_sample_game.py --build-folders) into a directory store: base
 #      1.0.0, then patches 1.1.0 and 1.2.0, keeping a copy of the store after
-#      each push, as players met it then;
+#      each push, as players met it then; each catalogue is signed with the
+#      development content key (revisions 1 to 3, a signature each), and
+#      orlix-invoke checks it with that key's public half;
 #   2. the Windows build's orlix-publish.exe, under Wine, pushes the same
-#      folders into a second store: the same bytes, archive for archive;
+#      folders into a second store: the same bytes, archive for archive,
+#      signatures included;
 #   3. Debian's nginx serves the stores over HTTPS on 127.0.0.1
 #      (scripts/lib/store-nginx.sh); build/bin/orlix-invoke
 #      download_update brings a fresh directory (two runs), an installation of
@@ -60,15 +63,23 @@ for version in 1.0.0 1.1.0 1.2.0; do
   check "push $version" status_is 0 "$publish" push --store "$store" --build "$builds/$version" --version "$version" "${base[@]}"
   cp -a "$store" "$work/store-at-$version"
 done
-check "the store holds the catalogue, the three archives and their file lists, nothing else" python3 - "$store" <<'PY'
-import json, sys
+check "the store holds the catalogue, its signatures, the three archives and their file lists, nothing else" python3 - "$store" <<'PY'
+import hashlib, json, sys
 from pathlib import Path
 store = Path(sys.argv[1])
-catalogue = json.loads((store / "version-history.json").read_text())
+text = (store / "version-history.json").read_bytes()
+catalogue = json.loads(text)
 steps = [(v["version"], v["type"], v.get("previousVersion")) for v in catalogue["versions"]]
 expected = [("1.0.0", "base", None), ("1.1.0", "patch", "1.0.0"), ("1.2.0", "patch", "1.1.0")]
 files = sorted(p.relative_to(store).as_posix() for p in store.rglob("*") if not p.is_dir())
+signatures = [name for name in files if name.startswith("signatures/")]
+files = [name for name in files if not name.startswith("signatures/")]
 problems = []
+# One signature per catalogue the three pushes wrote, revisions 1 to 3.
+if len(signatures) != 3 or f"signatures/{hashlib.sha256(text).hexdigest()}.minisig" not in signatures:
+    problems.append(f"signatures {signatures}")
+if catalogue.get("revision") != 3:
+    problems.append(f"revision {catalogue.get('revision')}")
 if (catalogue["currentBase"], catalogue["latestVersion"]) != ("1.0.0", "1.2.0"):
     problems.append(f"currentBase {catalogue['currentBase']}, latestVersion {catalogue['latestVersion']}")
 if steps != expected:
@@ -92,7 +103,8 @@ on_drive_z() { local path; path=$(realpath -m "$1"); echo "Z:${path//\//\\}"; }
 for version in 1.0.0 1.1.0 1.2.0; do
   base=()
   [ "$version" = 1.0.0 ] && base=(--base)
-  check "orlix-publish.exe: push $version" status_is 0 env -u DISPLAY -u WAYLAND_DISPLAY wine "$publish_exe" push \
+  check "orlix-publish.exe: push $version" status_is 0 env -u DISPLAY -u WAYLAND_DISPLAY \
+    ORLIX_PUBLISH_SIGNING_KEY="$(on_drive_z "$ORLIX_PUBLISH_SIGNING_KEY")" wine "$publish_exe" push \
     --store "$(on_drive_z "$work/store-windows")" --build "$(on_drive_z "$builds/$version")" --version "$version" "${base[@]}"
 done
 check "both builds wrote byte-identical stores" diff -r "$store" "$work/store-windows"

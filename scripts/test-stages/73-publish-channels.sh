@@ -8,7 +8,10 @@
 #      1.2.0, while pointed at the store root it installs 1.1.0;
 #   3. promote --channel beta makes 1.2.0 live: every archive's SHA-256 is the
 #      same before and after, the live names are links to the channel's
-#      archives, and the live 1.1.0 installation updates to 1.2.0;
+#      archives, the live catalogue offers the channel's at the live
+#      revision + 1, signed, and the live 1.1.0 installation updates to 1.2.0;
+# Every catalogue is signed with the development content key, and
+# orlix-invoke checks it with its public half (scripts/lib/sample-builds.sh).
 #   4. revert --to 1.1.0 --as 1.2.1 brings that 1.2.0 installation to 1.1.0's
 #      files under version 1.2.1, and verify passes on it;
 #   5. status shows the chain and strands nobody; withdraw of a pushed 1.3.0
@@ -93,8 +96,26 @@ check "no archive's bytes changed (SHA-256 before and after)" \
   diff <(grep -v ' windows/1.2.0.patch.zip$' "$work/sums-after") "$work/sums-before"
 check "the live 1.2.0 archive is the channel's, not rebuilt" \
   [ "$(stat -c %i "$store/windows/1.2.0.patch.zip")" = "$(stat -c %i "$store/channels/beta/windows/1.2.0.patch.zip")" ]
-check "the live catalogue is the channel's, byte for byte" \
-  cmp -s "$store/version-history.json" "$store/channels/beta/version-history.json"
+check "the live catalogue offers what the channel's does, at the live revision + 1, signed" python3 - "$store" <<'PY'
+import hashlib, json, sys
+from pathlib import Path
+store = Path(sys.argv[1])
+live_text = (store / "version-history.json").read_bytes()
+live, beta = json.loads(live_text), json.loads((store / "channels/beta/version-history.json").read_text())
+problems = []
+# Live: 1.0.0 and 1.1.0 (revisions 1, 2); the channel: seeded at 3, 1.2.0 at 4.
+if (live["revision"], beta["revision"]) != (3, 4):
+    problems.append(f"revisions: live {live['revision']}, beta {beta['revision']}")
+for doc in (live, beta):
+    doc.pop("revision")
+if live != beta:
+    problems.append("the live catalogue offers other than the channel's")
+if not (store / f"signatures/{hashlib.sha256(live_text).hexdigest()}.minisig").is_file():
+    problems.append("no signature of the live catalogue")
+for problem in problems:
+    print("  " + problem)
+sys.exit(1 if problems else 0)
+PY
 check "promote again: nothing to do" status_is 0 "$publish" promote --store "$store" --channel beta
 check "live: the player's 1.1.0 updates to 1.2.0" update orlix "$installs/player" 1.2.0
 check "live: the player has the 1.2.0 build" holds_build "$installs/player" 1.2.0 1.2.0

@@ -15,6 +15,11 @@
 #      (refused, exit 3), and a push that stopped after taking the
 #      catalogue's next revision (the next push completes it, then is told
 #      to push again);
+#      Every catalogue is signed with the development content key: the
+#      stopped push's too, whose completed catalogue the next push follows at
+#      a revision above both the body's and the metadata's; resign renews it
+#      at the next revision with an expiry, its step object and signature in
+#      place, and status checks the signature;
 #   5. build/bin/orlix-invoke download_update installs from radosgw's own HTTP
 #      endpoint, fresh in two runs, each step byte-identical to its build
 #      folder; orlix-publish verify passes against the s3:// store;
@@ -126,16 +131,24 @@ check "naming the archive" output_has "The store already holds windows/1.3.0.pat
 signed -f -o /dev/null -X DELETE -H "x-amz-content-sha256: $empty_sha" "$rgw_url/games/live/windows/1.3.0.patch.zip"
 
 # A push that took revision 4 of the catalogue and stopped before writing it:
-# its revision object holds the catalogue it meant to write (here the live
-# one with a member added, which the launcher ignores).
+# its signature is in place and its revision object holds the catalogue it
+# meant to write (here the live one with a member added, which the launcher
+# ignores, at revision 4).
 signed -f -o "$work/live.json" -H "x-amz-content-sha256: $empty_sha" "$rgw_url/games/live/version-history.json"
 python3 - "$work/live.json" "$work/stopped.json" <<'PY'
 import json, sys
 catalogue = json.load(open(sys.argv[1]))
 catalogue["note"] = "written by a push that stopped"
+catalogue["revision"] = 4
 open(sys.argv[2], "w").write(json.dumps(catalogue, indent=2) + "\n")
 PY
-check "the live catalogue is revision 3" sh -c "curl -sfI '$rgw_url/games/live/version-history.json' | grep -qi '^x-amz-meta-revision: 3'"
+check "the live catalogue is revision 3, in its body and its metadata" sh -c \
+  "curl -sfI '$rgw_url/games/live/version-history.json' | grep -qi '^x-amz-meta-revision: 3' &&
+   python3 -c 'import json,sys; sys.exit(0 if json.load(open(sys.argv[1]))[\"revision\"] == 3 else 1)' '$work/live.json'"
+minisign -S -s tools/signing/dev-content-key.secret -m "$work/stopped.json" -x "$work/stopped.minisig" >/dev/null </dev/null
+check "the stopped push's signature" signed -f -o /dev/null -T "$work/stopped.minisig" -H "If-None-Match: *" \
+  -H "x-amz-content-sha256: $(sha256sum "$work/stopped.minisig" | cut -c1-64)" \
+  "$rgw_url/games/live/signatures/$(sha256sum "$work/stopped.json" | cut -c1-64).minisig"
 check "a stopped push's revision 4" signed -f -o /dev/null -T "$work/stopped.json" -H "If-None-Match: *" \
   -H "x-amz-meta-previous-sha256: $(sha256sum "$work/live.json" | cut -c1-64)" \
   -H "x-amz-content-sha256: $(sha256sum "$work/stopped.json" | cut -c1-64)" \
@@ -147,6 +160,38 @@ check "the catalogue is the stopped push's" sh -c "curl -sf '$rgw_url/games/live
 check "push 1.3.0 again" status_is 0 "$publish" push --store "$store" --build "$case_dir" --version 1.3.0
 check "the catalogue kept the member it did not know and names 1.3.0" sh -c \
   "curl -sf '$rgw_url/games/live/version-history.json' | python3 -c 'import json,sys; c=json.load(sys.stdin); sys.exit(0 if c.get(\"note\") and c[\"latestVersion\"] == \"1.3.0\" else 1)'"
+# signed_catalogue_is REVISION: the live catalogue carries REVISION in its body
+# and its metadata, its step object is there, and Debian's minisign accepts
+# its signature; every step's size and sha256 are its archive's.
+signed_catalogue_is() {
+  local revision=$1
+  curl -sf "$rgw_url/games/live/version-history.json" -o "$work/catalogue.json" || return 1
+  curl -sfI "$rgw_url/games/live/version-history.json" | grep -qi "^x-amz-meta-revision: $revision" ||
+    { echo "  metadata revision is not $revision"; return 1; }
+  signed -sf -o /dev/null -I -H "x-amz-content-sha256: $empty_sha" "$rgw_url/games/live/.revisions/version-history.json/$revision" ||
+    { echo "  no step object $revision"; return 1; }
+  curl -sf -o "$work/catalogue.minisig" \
+    "$rgw_url/games/live/signatures/$(sha256sum "$work/catalogue.json" | cut -c1-64).minisig" || { echo "  no signature"; return 1; }
+  minisign -V -q -p tools/signing/dev-content-key.pub -m "$work/catalogue.json" -x "$work/catalogue.minisig" || return 1
+  python3 - "$work/catalogue.json" "$revision" "$rgw_url/games/live" <<'PY'
+import hashlib, json, sys, urllib.request
+catalogue, revision, base = json.load(open(sys.argv[1])), int(sys.argv[2]), sys.argv[3]
+problems = [] if catalogue.get("revision") == revision else [f"body revision {catalogue.get('revision')}"]
+for step in catalogue["versions"]:
+    kind = "base" if step["type"] == "base" else "patch"
+    body = urllib.request.urlopen(f"{base}/windows/{step['version']}.{kind}.zip").read()
+    if (step.get("size"), step.get("sha256")) != (len(body), hashlib.sha256(body).hexdigest()):
+        problems.append(f"{step['version']}: size {step.get('size')}, sha256 {step.get('sha256')}")
+for problem in problems:
+    print("  " + problem)
+sys.exit(1 if problems else 0)
+PY
+}
+check "revision 5: signed, in body, metadata and step, with each archive's size and SHA-256" signed_catalogue_is 5
+check "resign --expires-in 7" status_is 0 "$publish" resign --store "$store" --expires-in 7
+check "revision 6, signed, the same offer with an expiry" signed_catalogue_is 6
+check "status checks the signature" status_is 0 "$publish" status --store "$store"
+check "and shows revision and expiry" output_has "revision 6, expires " "signed by the studio's key"
 check "cache headers: archives immutable for a year, the catalogue 60 s" sh -c \
   "curl -sfI '$rgw_url/games/live/windows/1.0.0.base.zip' | grep -qi '^cache-control: public, max-age=31536000, immutable' &&
    curl -sfI '$rgw_url/games/live/version-history.json' | grep -qi '^cache-control: public, max-age=60, must-revalidate'"

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "commands/updater/content_trust.hpp"
 #include "orlix_build_config.hpp"
+#include "platform/locations.hpp"
 #include "platform/own_process.hpp"
 #include "platform/root_certificates.hpp"
 #include "platform/system_proxy.hpp"
@@ -24,6 +26,9 @@ std::optional<std::chrono::seconds> parse_seconds(const std::optional<std::strin
     return std::chrono::seconds(value);
 }
 
+// Beside the default installation directory ("client"), never inside it.
+constexpr const char* content_record_folder = "content stores";
+
 }  // namespace
 
 Settings load_settings(const EnvironmentLookup& lookup) {
@@ -37,6 +42,7 @@ Settings load_settings(const EnvironmentLookup& lookup) {
     settings.update_url = pick("ORLIX_UPDATE_URL", build_config::update_url);
     settings.ca_file = pick("ORLIX_CA_FILE", "");
     settings.update_public_key = build_config::update_public_key;
+    settings.content_public_key = updater::choose_content_key(build_config::content_public_key, lookup("ORLIX_CONTENT_PUBKEY"));
     if (auto s = parse_seconds(lookup("ORLIX_CONNECT_TIMEOUT"))) settings.connect_timeout = *s;
     if (auto s = parse_seconds(lookup("ORLIX_STALL_TIMEOUT"))) settings.stall_timeout = *s;
     return settings;
@@ -47,6 +53,7 @@ Settings load_settings_from_process_environment() {
     Settings settings = load_settings([](const char* name) { return platform::environment_variable(name); });
     if (!settings.ca_file.empty()) settings.system_roots_pem = platform::system_root_certificates_pem();
     settings.proxy_for_url = platform::system_proxy_lookup();
+    if (auto data = platform::make_system_locations()->player_data_dir()) settings.content_record_dir = *data / content_record_folder;
     return settings;
 }
 

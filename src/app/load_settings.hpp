@@ -14,7 +14,8 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const char* n
 
 // Compiled-in defaults overridden by ORLIX_ACCOUNT_URL, ORLIX_CONTENT_URL,
 // ORLIX_UPDATE_URL, ORLIX_CA_FILE, ORLIX_CONNECT_TIMEOUT and ORLIX_STALL_TIMEOUT
-// (seconds). The update public key is never read from the environment.
+// (seconds). The update public key is never read from the environment; the
+// content key is, by a build that compiles none in (ORLIX_CONTENT_PUBKEY).
 Settings load_settings(const EnvironmentLookup& lookup);
 Settings load_settings_from_process_environment();
 

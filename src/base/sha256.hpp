@@ -1,6 +1,8 @@
 #pragma once
-// SHA-256 of a stream of bytes (libsodium), and bytes as lower-case hex: the
-// file lists of published versions name each file by its digest.
+// SHA-256 of a stream of bytes, and bytes as lower-case hex: the file lists of
+// published versions name each file by its digest, and the catalogue each
+// archive. The system's library computes it (libcrypto on Linux, CNG on
+// Windows), with the processor's SHA instructions where there are any.
 //
 // A Sha256 is used by one thread at a time; it may move between threads.
 

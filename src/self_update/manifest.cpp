@@ -1,6 +1,6 @@
 #include "self_update/manifest.hpp"
 
-#include "self_update/rfc3339.hpp"
+#include "base/rfc3339.hpp"
 
 namespace orlix::self_update {
 namespace {

@@ -1,7 +1,7 @@
 #include "self_update/package_download.hpp"
 
 #include "net/status_text.hpp"
-#include "self_update/minisign.hpp"
+#include "base/minisign.hpp"
 #include "self_update/release_comment.hpp"
 
 namespace orlix::self_update {

@@ -4,6 +4,7 @@
 # The output is rewritten only when it changes, so an unchanged front end
 # rebuilds nothing.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/embed_source.cmake)
 
 if(NOT EXISTS "${INPUT_DIR}/index.html")
   message(FATAL_ERROR "${INPUT_DIR}/index.html is missing: nothing to embed")
@@ -22,30 +23,12 @@ foreach(relative IN LISTS files)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "brotli failed on ${source}")
   endif()
-  file(READ "${OUTPUT}.br" hex HEX)
+  byte_list("${OUTPUT}.br" bytes)
   file(SIZE "${source}" size)
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
   string(APPEND arrays "constexpr unsigned char asset_${index}[] = {${bytes}};\n")
   string(APPEND table "    {\"/${relative}\", asset_${index}, ${size}},\n")
   math(EXPR index "${index} + 1")
 endforeach()
 file(REMOVE "${OUTPUT}.br")
 
-file(WRITE "${OUTPUT}.new" "// Generated at build time from ${INPUT_DIR}; do not edit.
-#include \"shell/assets.hpp\"
-
-namespace orlix::shell {
-namespace {
-
-${arrays}
-constexpr EmbeddedAsset assets[] = {
-${table}};
-
-}  // namespace
-
-std::span<const EmbeddedAsset> embedded_assets() { return assets; }
-
-}  // namespace orlix::shell
-")
-file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
-file(REMOVE "${OUTPUT}.new")
+write_embedded_table("${OUTPUT}" "${INPUT_DIR}" shell/assets.hpp EmbeddedAsset assets embedded_assets "${arrays}" "${table}")

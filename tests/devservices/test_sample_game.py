@@ -1,6 +1,7 @@
 """The sample game: what its archives carry, its build folders and their
 publication with orlix-publish, and the stand-in game's record."""
 
+import hashlib
 import json
 import os
 import subprocess
@@ -181,6 +182,18 @@ class BuildFoldersTest(unittest.TestCase):
         self.assertIn("windows/1.2.0.patch.zip", before)
         publish_sample_game(store, "--pad-kib", "16")
         self.assertEqual(tree(store), before)
+
+    def test_published_store_is_signed_with_the_development_content_key(self):
+        store = publish_sample_game(self.root / "published", "--pad-kib", "16")
+        text = (store / "version-history.json").read_bytes()
+        self.assertEqual(json.loads(text)["revision"], 3)
+        signature = store / "signatures" / (hashlib.sha256(text).hexdigest() + ".minisig")
+        key = SAMPLE_GAME_TOOL.parents[2] / "tools" / "signing" / "dev-content-key.pub"
+        subprocess.run(["minisign", "-V", "-q", "-p", str(key), "-m", str(store / "version-history.json"),
+                        "-x", str(signature)], check=True)
+        self.assertEqual(len(list((store / "signatures").iterdir())), 3)
+        unsigned = publish_sample_game(self.root / "unsigned", "--pad-kib", "16", "--unsigned")
+        self.assertFalse((unsigned / "signatures").exists())
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 service, the news, the content store and the self-update host."""
 
 import base64
+import hashlib
 import io
 import re
 import signal
@@ -172,6 +173,24 @@ class ServicesTest(unittest.TestCase):
                 self.assertEqual(body, on_disk)
                 self.assertIsNone(zipfile.ZipFile(io.BytesIO(body)).testzip())
 
+    def test_signed_catalogue_is_served_with_its_signature_and_the_key_is_exported(self):
+        status, _, catalogue = self.services.request("GET", self.services.content_url + "/version-history.json")
+        self.assertEqual(status, 200)
+        name = hashlib.sha256(catalogue).hexdigest() + ".minisig"
+        status, _, signature = self.services.request("GET", self.services.content_url + "/signatures/" + name)
+        self.assertEqual(status, 200)
+        (self.services.root / "catalogue.json").write_bytes(catalogue)
+        (self.services.root / "catalogue.minisig").write_bytes(signature)
+        key = REPO / "tools/signing/dev-content-key.pub"
+        subprocess.run(["minisign", "-V", "-q", "-p", str(key), "-m", str(self.services.root / "catalogue.json"),
+                        "-x", str(self.services.root / "catalogue.minisig")], check=True)
+        self.assertEqual(self.services.env["ORLIX_CONTENT_PUBKEY"], base64.b64encode(key.read_bytes()).decode())
+        for path in ("/signatures/" + "0" * 64 + ".minisig", "/signatures/..%2Fversion-history.json",
+                     "/signatures/" + name.upper()):
+            with self.subTest(path):
+                status, _, _ = self.services.request("GET", self.services.content_url + path)
+                self.assertEqual(status, 404)
+
     def test_content_store_refuses_paths_outside_its_directory(self):
         for path in ("/windows/..%2Fversion-history.json", "/windows/../version-history.json",
                      "/windows/9.9.9.base.zip", "/other.zip"):
@@ -235,6 +254,18 @@ class UpdatePublishingTest(unittest.TestCase):
             tampered = subprocess.run(["minisign", "-V", "-q", "-p", str(key), "-m", str(downloaded),
                                        "-x", str(signature)], capture_output=True)
             self.assertNotEqual(tampered.returncode, 0)
+
+
+class UnsignedContentTest(unittest.TestCase):
+    def test_an_unsigned_store_exports_no_content_key(self):
+        services = DevServices()
+        publish_sample_game(services.content_dir, "--pad-kib", "16", "--unsigned")
+        services.start()
+        try:
+            self.assertNotIn("ORLIX_CONTENT_PUBKEY", services.env)
+            self.assertFalse((services.content_dir / "signatures").exists())
+        finally:
+            services.__exit__(None, None, None)
 
 
 class LifecycleTest(unittest.TestCase):

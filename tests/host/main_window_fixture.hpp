@@ -14,8 +14,8 @@
 #include "app/modules/listener_event_sink.hpp"
 #include "shell/gtk/gobject_handle.hpp"
 #include "shell/gtk/main_window.hpp"
-#include "shell/gtk/system_host.hpp"
 #include "shell/page_scripts.hpp"
+#include "shell/system_host.hpp"
 
 namespace orlix::shell::gtk {
 

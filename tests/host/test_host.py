@@ -97,14 +97,16 @@ def png_size_and_colours(png):
     return width, height, len(set(raw[i:i + 4] for i in range(0, min(len(raw), 400000), 4)))
 
 
-class Launcher(unittest.TestCase):
-    """One launcher with the test page for the whole class."""
+class OneLauncherForTheClass(unittest.TestCase):
+    """One launcher, the program PROGRAM, for the whole class."""
+
+    PROGRAM = TEST_LAUNCHER
 
     @classmethod
     def setUpClass(cls):
         cls.desktop = Desktop()
         cls.driver = Driver(cls.desktop.environment())
-        cls.page = cls.driver.session(TEST_LAUNCHER)
+        cls.page = cls.driver.session(cls.PROGRAM)
         cls.page.set_timeouts(60000)
 
     @classmethod
@@ -112,6 +114,10 @@ class Launcher(unittest.TestCase):
         cls.page.close_window()
         cls.driver.close()
         cls.desktop.remove()
+
+
+class Launcher(OneLauncherForTheClass):
+    """One launcher with the test page for the whole class."""
 
     def test_window_shows_the_embedded_page(self):
         state = self.page.run("return [document.getElementById('status').textContent, innerWidth, innerHeight,"
@@ -209,25 +215,9 @@ class Launcher(unittest.TestCase):
         self.assertEqual(self.page.run("return document.getElementById('status').textContent"), "ready")
 
     def test_frames_show_only_the_page_origin(self):
-        requests = []
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                requests.append(self.path)
-                body = b"<p>another origin</p>"
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        threading.Thread(target=server.serve_forever, daemon=True).start()
+        server = RecordingServer(lambda path: (200, [("Content-Type", "text/html")], b"<p>another origin</p>"))
         try:
-            foreign = f"http://127.0.0.1:{server.server_address[1]}/framed"
+            foreign = f"http://127.0.0.1:{server.port}/framed"
             # Each frame gets a second to load; what it shows is read from its
             # document where the page may read it.
             shown = self.page.run_async("""
@@ -248,11 +238,10 @@ class Launcher(unittest.TestCase):
                   .catch((e) => done(String(e)));
             """, foreign)
         finally:
-            server.shutdown()
-            server.server_close()
+            server.stop()
         self.assertEqual(shown[0], START_PAGE + "?framed")
         self.assertNotEqual(shown[1], foreign)
-        self.assertEqual(requests, [], "a frame of another origin reached its server")
+        self.assertEqual(server.paths, [], "a frame of another origin reached its server")
         self.assertEqual(self.page.url(), START_PAGE)
 
     def test_links_open_in_the_default_handler(self):
@@ -341,28 +330,21 @@ class Restarts(unittest.TestCase):
             session.close_window()
 
 
-class Keyboard(unittest.TestCase):
+class Keyboard(OneLauncherForTheClass):
     """The real front end under real X input (xdotool): what a player types
     at once reaches the page, and WebKitGTK's own keys do not act as a
     browser's. Xvfb has no window manager; the launcher focuses its own window."""
 
+    PROGRAM = LAUNCHER
+
     @classmethod
     def setUpClass(cls):
-        cls.desktop = Desktop()
-        cls.driver = Driver(cls.desktop.environment())
-        cls.page = cls.driver.session(LAUNCHER)
-        cls.page.set_timeouts(60000)
+        super().setUpClass()
         cls.page.run_async("""
             const done = arguments[0];
             const wait = () => document.getElementById('email') ? done(true) : setTimeout(wait, 50);
             wait();""")
         cls.page.wait_for_frame()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.page.close_window()
-        cls.driver.close()
-        cls.desktop.remove()
 
     @staticmethod
     def xdotool(*args):
@@ -546,7 +528,41 @@ class PageRecovery(unittest.TestCase):
                 os.kill(launcher, 15)  # left behind by the session WebDriver ended
 
 
-class NewsService:
+class RecordingServer:
+    """A server on 127.0.0.1, over TLS when given a `context`, that lists in
+    `paths` each path asked for and answers it with `answer(path)`: the
+    status, the headers but the length, and the body."""
+
+    def __init__(self, answer, context=None):
+        self.paths = []
+        paths = self.paths
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                paths.append(self.path)
+                status, headers, body = answer(self.path)
+                self.send_response(status)
+                for name, value in headers:
+                    self.send_header(name, value)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        if context:
+            self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class NewsService(RecordingServer):
     """An HTTPS server on 127.0.0.1 with a self-signed certificate, answering
     /api/news with a JSON list the page may read (CORS open); `paths` lists
     the paths asked for."""
@@ -557,34 +573,12 @@ class NewsService:
         subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
                         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
                         "-keyout", key, "-out", self.certificate], check=True, capture_output=True)
-
-        self.paths = []
-        paths = self.paths
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                paths.append(self.path)
-                body = json.dumps([{"slug": "hello", "title": "Hello"}]).encode()
-                self.send_response(200 if self.path == "/api/news" else 404)
-                self.send_header("Content-Type", "application/json")
-                self.send_header("Access-Control-Allow-Origin", "*")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(self.certificate, key)
-        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
-        self.url = f"https://127.0.0.1:{self.server.server_address[1]}"
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def stop(self):
-        self.server.shutdown()
-        self.server.server_close()
+        body = json.dumps([{"slug": "hello", "title": "Hello"}]).encode()
+        headers = [("Content-Type", "application/json"), ("Access-Control-Allow-Origin", "*")]
+        super().__init__(lambda path: (200 if path == "/api/news" else 404, headers, body), context)
+        self.url = f"https://127.0.0.1:{self.port}"
 
 
 class TrustForLocalServices(unittest.TestCase):

@@ -7,38 +7,29 @@
 namespace orlix {
 namespace {
 
+using test::expect_invoke_ends_as;
+using test::InvokeCase;
 using test::run_invoke;
 
-struct RouteCase {
-    const char* name;
-    std::vector<std::string> arguments;
-    const char* last_line;
-    int exit_status;
-};
-
-class Routing : public ::testing::TestWithParam<RouteCase> {};
+class Routing : public ::testing::TestWithParam<InvokeCase> {};
 
 TEST_P(Routing, AnswersUnknownNamesAndArgumentErrors) {
-    const auto& c = GetParam();
-    const auto output = run_invoke(c.arguments, {{"ORLIX_CONTENT_URL", "https://127.0.0.1:9"}});
-    ASSERT_FALSE(output.lines.empty()) << output.stderr_text;
-    EXPECT_EQ(output.last_line(), c.last_line);
-    EXPECT_EQ(output.exit_status, c.exit_status);
+    expect_invoke_ends_as(GetParam(), {{"ORLIX_CONTENT_URL", "https://127.0.0.1:9"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Routing,
     ::testing::Values(
-        RouteCase{"letter_case_matters", {"Login", "{}"}, R"({"err":"Command Login not found"})", 1},
-        RouteCase{"unknown", {"format_disk"}, R"({"err":"Command format_disk not found"})", 1},
-        RouteCase{"missing_key", {"check_version", "{}"},
-                  R"({"err":"invalid args `installDir` for command `check_version`: command check_version missing required key installDir"})", 1},
-        RouteCase{"wrong_type", {"download_update", R"({"installDir":null})"},
-                  R"({"err":"invalid args `installDir` for command `download_update`: invalid type: null, expected a string"})", 1},
-        RouteCase{"first_missing_key_decides", {"launch_game", "{}"},
-                  R"({"err":"invalid args `installDir` for command `launch_game`: command launch_game missing required key installDir"})", 1},
-        RouteCase{"second_key", {"launch_game", R"({"installDir":"x"})"},
-                  R"({"err":"invalid args `sessionToken` for command `launch_game`: command launch_game missing required key sessionToken"})", 1}),
+        InvokeCase{"letter_case_matters", {"Login", "{}"}, R"({"err":"Command Login not found"})", 1},
+        InvokeCase{"unknown", {"format_disk"}, R"({"err":"Command format_disk not found"})", 1},
+        InvokeCase{"missing_key", {"check_version", "{}"},
+                   R"({"err":"invalid args `installDir` for command `check_version`: command check_version missing required key installDir"})", 1},
+        InvokeCase{"wrong_type", {"download_update", R"({"installDir":null})"},
+                   R"({"err":"invalid args `installDir` for command `download_update`: invalid type: null, expected a string"})", 1},
+        InvokeCase{"first_missing_key_decides", {"launch_game", "{}"},
+                   R"({"err":"invalid args `installDir` for command `launch_game`: command launch_game missing required key installDir"})", 1},
+        InvokeCase{"second_key", {"launch_game", R"({"installDir":"x"})"},
+                   R"({"err":"invalid args `sessionToken` for command `launch_game`: command launch_game missing required key sessionToken"})", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Routing, ArgumentsThatAreNotAnObjectAreAUsageError) {

@@ -19,6 +19,7 @@
 #include "tools/publish/commands/revert.hpp"
 #include "tools/publish/commands/status.hpp"
 #include "tools/publish/commands/withdraw.hpp"
+#include "tools/publish/rules/catalogue_stamp.hpp"
 #include "tools/publish/stores/channel_store.hpp"
 #include "tools/publish/stores/store.hpp"
 
@@ -163,8 +164,13 @@ TEST(PublishPromote, TheLiveCatalogueBecomesTheChannelsWithTheSameArchiveBytes) 
     const Tree before = snapshot(f.store_dir);
 
     Captured out;
+    const Json live_before = f.history();
     ASSERT_EQ(run_promote(f.beta, out.reporter, f.context), Exit::Done) << out.last_text();
-    EXPECT_EQ(f.catalogue(), f.catalogue("channels/beta"));
+    // The channel's offer, written anew at the live revision + 1: the
+    // channel's own revision (two pushes later) is not the live one's.
+    EXPECT_TRUE(same_offer(f.history(), f.history("channels/beta")));
+    EXPECT_EQ(f.history()["revision"], live_before["revision"].get<std::uint64_t>() + 1);
+    EXPECT_GT(f.history("channels/beta")["revision"], f.history()["revision"]);
     EXPECT_TRUE(fs::equivalent(f.store_dir / "windows/1.2.0.patch.zip", f.store_dir / "channels/beta/windows/1.2.0.patch.zip"));
     // Every file that was there holds the same bytes; the new live names are the channel's files.
     const Tree after = snapshot(f.store_dir);
@@ -236,7 +242,8 @@ TEST(PublishRevert, RebuildsTheOldVersionFromTheStoreAndPushesItAsANewOne) {
     EXPECT_EQ(read_file(f.store_dir / "files/1.2.1.txt"), read_file(f.store_dir / "files/1.1.0.txt"));
     const Json history = f.history();
     EXPECT_EQ(history["latestVersion"], "1.2.1");
-    EXPECT_EQ(history["versions"].back(), (Json{{"version", "1.2.1"}, {"type", "patch"}, {"previousVersion", "1.2.0"}}));
+    EXPECT_EQ(test::step_identity(history["versions"].back()),
+              (Json{{"version", "1.2.1"}, {"type", "patch"}, {"previousVersion", "1.2.0"}}));
     EXPECT_EQ(out.steps("proof").size(), 4u);
 
     struct Case {
@@ -297,7 +304,7 @@ TEST(PublishWithdraw, StrandedPlayersAreNamedAndTheNextPushReachesThem) {
     for (const auto& line : next.steps("proof")) proven_from_withdrawn |= line["from"] == "1.2.0" && line["walked"] == true;
     EXPECT_TRUE(proven_from_withdrawn);
     const Json last = f.history()["versions"].back();
-    EXPECT_EQ(last, (Json{{"version", "1.3.0"}, {"type", "patch"}, {"previousVersion", "1.2.0"}}));
+    EXPECT_EQ(test::step_identity(last), (Json{{"version", "1.3.0"}, {"type", "patch"}, {"previousVersion", "1.2.0"}}));
     Captured after;
     ASSERT_EQ(run_status(f.store, "", after.reporter), Exit::Done);
     EXPECT_NE(after.last_text().find("nobody stranded"), std::string::npos) << after.last_text();
@@ -322,7 +329,8 @@ TEST(PublishWithdraw, APruneAfterAWithdrawalLeavesTheWayBackOpen) {
     // The revert the withdrawal suggests, then an ordinary push.
     Captured revert;
     ASSERT_EQ(run_revert({"1.1.0", "1.3.0", 2}, f.store, revert.reporter, f.context), Exit::Done) << revert.last_text();
-    EXPECT_EQ(f.history()["versions"].back(), (Json{{"version", "1.3.0"}, {"type", "patch"}, {"previousVersion", "1.2.0"}}));
+    EXPECT_EQ(test::step_identity(f.history()["versions"].back()),
+              (Json{{"version", "1.3.0"}, {"type", "patch"}, {"previousVersion", "1.2.0"}}));
     Captured next;
     ASSERT_EQ(run_push({"1.4.0", f.make_build("b5", v3), BaseRequest::No, 2}, f.store, next.reporter, f.context), Exit::Done)
         << next.last_text();
@@ -349,7 +357,8 @@ TEST(PublishWithdraw, AWithdrawnVersionWhoseArchiveIsGoneNoLongerBlocksEveryPush
                         "Players on \"1.2.0\" stay stranded: the store no longer holds windows/1.2.0.patch.zip, which "
                         "their version is rebuilt from, so no step from it can be proven and this push offers them none."),
               notes.end());
-    EXPECT_EQ(f.history()["versions"].back(), (Json{{"version", "1.3.0"}, {"type", "patch"}, {"previousVersion", "1.1.0"}}));
+    EXPECT_EQ(test::step_identity(f.history()["versions"].back()),
+              (Json{{"version", "1.3.0"}, {"type", "patch"}, {"previousVersion", "1.1.0"}}));
     f.push(f.store, v3, "1.4.0");
 }
 

@@ -204,6 +204,16 @@ HttpsTestServer object_server(Objects& objects) {
             }
             objects.stored[key] = std::move(object);
         });
+        // One page of every key below the prefix (a signed store is told by its signatures/).
+        server.Get("/games", [&objects](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(objects.mutex);
+            const std::string prefix = request.get_param_value("prefix");
+            std::vector<std::string> keys;
+            for (const auto& [key, object] : objects.stored) {
+                if (key.rfind(prefix, 0) == 0) keys.push_back(key);
+            }
+            response.set_content(page(contents_of(keys), "<IsTruncated>false</IsTruncated>"), "application/xml");
+        });
         server.Get(R"(/games/(.+))", [&objects](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(objects.mutex);
             const std::string key = request.matches[1];

@@ -62,7 +62,8 @@ TEST(PublishPush, BaseThenTwoPatchesGoLiveInOrder) {
     EXPECT_EQ(catalogue["latestVersion"], "1.2.0");
     EXPECT_EQ(catalogue["currentBase"], "1.0.0");
     ASSERT_EQ(catalogue["versions"].size(), 3u);
-    EXPECT_EQ(catalogue["versions"][2], (Json{{"version", "1.2.0"}, {"type", "patch"}, {"previousVersion", "1.1.0"}}));
+    EXPECT_EQ(test::step_identity(catalogue["versions"][2]),
+              (Json{{"version", "1.2.0"}, {"type", "patch"}, {"previousVersion", "1.1.0"}}));
     EXPECT_TRUE(fs::exists(f.store_dir / "windows" / "1.2.0.patch.zip"));
     // The fresh installation and both held versions were proven, and the
     // publish order was archive, file list, catalogue.

@@ -7,27 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/auth/session_store.hpp"
-#include "platform/credentials.hpp"
+#include "support/credential_test_kit.hpp"
 #include "support/invoke_runner.hpp"
 
 namespace orlix::platform {
 namespace {
 
-std::vector<std::uint8_t> pattern(std::size_t size, std::uint8_t seed) {
-    std::vector<std::uint8_t> bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 13);
-    return bytes;
-}
-
-std::vector<std::uint8_t> blob_of(const std::variant<SecretBytes, CredentialError>& read) {
-    if (const auto* error = std::get_if<CredentialError>(&read)) {
-        ADD_FAILURE() << describe(*error);
-        return {};
-    }
-    const auto& bytes = std::get<SecretBytes>(read);
-    return {bytes.data(), bytes.data() + bytes.size()};
-}
+using test::blob_of;
+using test::pattern;
 
 // Every item of the launcher's service and user, found the way any Secret
 // Service client would: by attributes.
@@ -53,12 +40,7 @@ std::vector<std::string> labels_of_session_items() {
     return labels;
 }
 
-struct SecretService : ::testing::Test {
-    std::unique_ptr<CredentialStore> store = make_system_credential_store();
-    CredentialEntry entry = open_credential_entry("orlix-launcher", "session").value();
-    SecretService() { (void)store->remove(entry); }
-    ~SecretService() override { (void)store->remove(entry); }
-};
+struct SecretService : test::SessionEntryTest {};
 
 TEST_F(SecretService, WriteReadReplaceDelete) {
     const auto first = pattern(700, 0);
@@ -88,12 +70,7 @@ TEST_F(SecretService, BlobLimitMatchesWindows) {
 }
 
 TEST_F(SecretService, UnreadableEntryFailsLoadAndStays) {
-    const std::vector<std::uint8_t> odd{'{', 0, '}'};
-    ASSERT_FALSE(store->write(entry, odd).has_value());
-    const auto loaded = auth::load_session(*store);
-    ASSERT_FALSE(loaded.ok());
-    EXPECT_NE(loaded.error().find("odd byte count"), std::string::npos) << loaded.error();
-    EXPECT_EQ(blob_of(store->read(entry)), odd);
+    expect_unreadable_entry_fails_load_and_stays();
 }
 
 struct CommandCase {

@@ -8,12 +8,12 @@ import os
 import re
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 
-from launcher_world import REPO, LauncherWorld  # noqa: E402
+from launcher_world import REPO  # noqa: E402
+from package_road import run_in_world  # noqa: E402
 from player import Player  # noqa: E402
 
 INSTALLED = Path("/usr/bin/orlix-launcher")
@@ -55,32 +55,27 @@ def window_classes(display):
     return classes
 
 
+def shows_sign_in(world):
+    world.start_services()
+    page = world.start_launcher(INSTALLED)
+    page.wait_for_element("#email", 60)
+    assert "Sign in to continue" in page.page_text(), page.page_text()
+    # The page WebDriver drives is the installed program's, not a build's.
+    assert processes_running(INSTALLED), f"no process runs {INSTALLED}"
+    Player(world).wait_until_shown(".signin-submit")
+    # A desktop files the window under the entry whose StartupWMClass is its class.
+    wm_class = desktop_entry_key(DESKTOP_ENTRY, "StartupWMClass")
+    classes = window_classes(world.xvfb.display)
+    assert wm_class in [instance for instance, _ in classes], f"{wm_class} is not among {classes}"
+    page.screenshot(SHOT)
+    return f"the installed launcher shows sign-in ({SHOT})"
+
+
 def main():
     if not INSTALLED.exists():
         print(f"FAILED: {INSTALLED} is not installed")
         return 1
-    started = time.monotonic()
-    world = LauncherWorld()
-    try:
-        world.start_services()
-        page = world.start_launcher(INSTALLED)
-        page.wait_for_element("#email", 60)
-        assert "Sign in to continue" in page.page_text(), page.page_text()
-        # The page WebDriver drives is the installed program's, not a build's.
-        assert processes_running(INSTALLED), f"no process runs {INSTALLED}"
-        Player(world).wait_until_shown(".signin-submit")
-        # A desktop files the window under the entry whose StartupWMClass is its class.
-        wm_class = desktop_entry_key(DESKTOP_ENTRY, "StartupWMClass")
-        classes = window_classes(world.xvfb.display)
-        assert wm_class in [instance for instance, _ in classes], f"{wm_class} is not among {classes}"
-        page.screenshot(SHOT)
-    except Exception as error:
-        print(f"FAILED: {type(error).__name__}: {error}")
-        return 1
-    finally:
-        world.close()
-    print(f"  ok  {time.monotonic() - started:6.2f}s  the installed launcher shows sign-in ({SHOT})")
-    return 0
+    return run_in_world(shows_sign_in)
 
 
 if __name__ == "__main__":

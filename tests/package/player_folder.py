@@ -8,14 +8,13 @@ Run: python3 tests/package/player_folder.py"""
 
 import os
 import sys
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "devservices"))
 
 from devservices import DEMO_PASSWORD  # noqa: E402
-from launcher_world import LauncherWorld  # noqa: E402
+from package_road import run_in_world  # noqa: E402
 from player import Player, version_of  # noqa: E402
 
 INSTALLED = Path("/usr/bin/orlix-launcher")
@@ -26,37 +25,31 @@ const done = arguments[0];
 window.__ORLIX__.invoke('get_default_install_dir', {}).then(done, (error) => done('failed: ' + error));"""
 
 
+def installs_into_the_players_folder(world):
+    expected = world.home / ".local" / "share" / "orlix-launcher" / "client"
+    world.start_services()
+    page = world.start_launcher(INSTALLED)
+    page.wait_for_element("#email", 60)
+    player = Player(world)
+    default = page.execute_async(ASK_DEFAULT)
+    assert default == str(expected), f"default install directory {default!r}, expected {str(expected)!r}"
+    # Answered without creating anything.
+    assert not expected.parent.exists(), f"{expected.parent} was created by asking"
+    player.sign_in(DEMO_PASSWORD)
+    player.wait_button("Download", 60)
+    player.press()
+    player.wait_status("Up to date — v1.2.0", 180)
+    assert version_of(expected) == "1.2.0", f"{expected}/version.txt holds {version_of(expected)!r}"
+    assert (expected / "Orlix.exe").exists(), f"no game in {expected}"
+    assert not BESIDE.exists(), f"{BESIDE} exists"
+    return f"the player's launcher installs the game into {expected}"
+
+
 def main():
     if os.geteuid() == 0 or os.access(INSTALLED.parent, os.W_OK):
         print(f"FAILED: run this as a user who may not write {INSTALLED.parent}")
         return 1
-    started = time.monotonic()
-    world = LauncherWorld()
-    expected = world.home / ".local" / "share" / "orlix-launcher" / "client"
-    try:
-        world.start_services()
-        page = world.start_launcher(INSTALLED)
-        page.wait_for_element("#email", 60)
-        player = Player(world)
-        default = page.execute_async(ASK_DEFAULT)
-        assert default == str(expected), f"default install directory {default!r}, expected {str(expected)!r}"
-        # Answered without creating anything.
-        assert not expected.parent.exists(), f"{expected.parent} was created by asking"
-        player.sign_in(DEMO_PASSWORD)
-        player.wait_button("Download", 60)
-        player.press()
-        player.wait_status("Up to date — v1.2.0", 180)
-        assert version_of(expected) == "1.2.0", f"{expected}/version.txt holds {version_of(expected)!r}"
-        assert (expected / "Orlix.exe").exists(), f"no game in {expected}"
-        assert not BESIDE.exists(), f"{BESIDE} exists"
-    except Exception as error:
-        print(f"FAILED: {type(error).__name__}: {error}")
-        return 1
-    finally:
-        world.close()
-    print(f"  ok  {time.monotonic() - started:6.2f}s  the player's launcher installs the game into {expected}")
-    return 0
-
+    return run_in_world(installs_into_the_players_folder)
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -1,5 +1,6 @@
 #include "support/invoke_runner.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +78,13 @@ std::filesystem::path native_invoke_path() { return ORLIX_INVOKE_PATH; }
 
 InvokeOutput run_invoke(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment) {
     return run_command(subject_command(arguments), environment);
+}
+
+void expect_invoke_ends_as(const InvokeCase& c, const std::map<std::string, std::string>& environment) {
+    const auto output = run_invoke(c.arguments, environment);
+    ASSERT_FALSE(output.lines.empty()) << output.stderr_text;
+    EXPECT_EQ(output.last_line(), c.last_line);
+    EXPECT_EQ(output.exit_status, c.exit_status);
 }
 
 InvokeOutput run_command(std::vector<std::string> command, const std::map<std::string, std::string>& environment) {

@@ -40,6 +40,18 @@ SubjectTempDir subject_temp_dir(const std::filesystem::path& wanted);
 // Environment entries are set on top of the test's own environment.
 InvokeOutput run_invoke(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment = {});
 
+// One call in a table of cases: the arguments, and the last line and exit
+// status it must end with; `name` names the case in the test's name.
+struct InvokeCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* last_line;
+    int exit_status;
+};
+
+// Runs the case's call, the environment entries on top, and checks its end.
+void expect_invoke_ends_as(const InvokeCase& c, const std::map<std::string, std::string>& environment = {});
+
 // Runs any command line the same way (the program found through PATH).
 InvokeOutput run_command(std::vector<std::string> command, const std::map<std::string, std::string>& environment = {});
 

@@ -28,6 +28,27 @@ MinisignKeyPair make_minisign_key_pair(const std::filesystem::path& dir, const s
     return keys;
 }
 
+MinisignKeyPair make_encrypted_minisign_key_pair(const std::filesystem::path& dir, const std::string& name,
+                                                 const std::string& password) {
+    MinisignKeyPair keys{dir / (name + ".pub"), dir / (name + ".key"), {}};
+    const auto password_file = dir / (name + ".password-twice");
+    write_file(password_file, password + "\n" + password + "\n");
+    const std::string command = "minisign -G -p " + quoted(keys.public_key_file) + " -s " +
+                                quoted(keys.secret_key_file) + " <" + quoted(password_file) + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    std::filesystem::remove(password_file);
+    if (status != 0) throw std::runtime_error("minisign failed: " + command);
+    keys.public_key_base64 = base64_encode(read_file(keys.public_key_file));
+    return keys;
+}
+
+bool minisign_verifies(const std::filesystem::path& public_key_file, const std::filesystem::path& file,
+                       const std::filesystem::path& signature_file) {
+    const std::string command = "minisign -V -q -p " + quoted(public_key_file) + " -m " + quoted(file) + " -x " +
+                                quoted(signature_file) + " </dev/null >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 std::string minisign_sign(const MinisignKeyPair& keys, const std::filesystem::path& file, SignatureFormat format,
                           const std::string& trusted_comment) {
     const auto signature_file = std::filesystem::path(file.string() + ".minisig");

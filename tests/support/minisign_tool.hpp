@@ -17,6 +17,15 @@ struct MinisignKeyPair {
 // A new unencrypted key pair `<name>.pub` / `<name>.key` in `dir`.
 MinisignKeyPair make_minisign_key_pair(const std::filesystem::path& dir, const std::string& name);
 
+// The same, the secret key encrypted with `password` (minisign reads it from
+// its input when that is no terminal).
+MinisignKeyPair make_encrypted_minisign_key_pair(const std::filesystem::path& dir, const std::string& name,
+                                                 const std::string& password);
+
+// Whether Debian's minisign accepts `signature_file` for `file` under the key.
+bool minisign_verifies(const std::filesystem::path& public_key_file, const std::filesystem::path& file,
+                       const std::filesystem::path& signature_file);
+
 enum class SignatureFormat { Prehashed, Legacy };  // minisign's default, and -l
 
 // Signs `file` and answers the base64 of the signature file, as a manifest

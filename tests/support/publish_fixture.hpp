@@ -67,6 +67,16 @@ public:
     publish::Reporter reporter;
 };
 
+// A catalogue step as the walk reads it: version, type and previousVersion,
+// without the checking members (size, sha256, growth) beside them.
+inline Json step_identity(const Json& step) {
+    Json identity = Json::object();
+    for (const char* name : {"version", "type", "previousVersion"}) {
+        if (step.contains(name)) identity[name] = step[name];
+    }
+    return identity;
+}
+
 // A directory store under a fresh temporary directory, and the context its
 // pushes prove their archives with.
 struct PublishFixture {

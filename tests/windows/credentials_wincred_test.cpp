@@ -5,29 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/credential_test_kit.hpp"
 #include "commands/auth/session_store.hpp"
-#include "platform/credentials.hpp"
 
 namespace orlix::platform {
 namespace {
 
-std::vector<std::uint8_t> pattern(std::size_t size, std::uint8_t seed) {
-    std::vector<std::uint8_t> bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
-    return bytes;
-}
+using test::blob_of;
+using test::pattern;
 
-std::vector<std::uint8_t> blob_of(const std::variant<SecretBytes, CredentialError>& read) {
-    const auto& bytes = std::get<SecretBytes>(read);
-    return {bytes.data(), bytes.data() + bytes.size()};
-}
-
-struct WinCred : ::testing::Test {
-    std::unique_ptr<CredentialStore> store = make_system_credential_store();
-    CredentialEntry entry = open_credential_entry("orlix-launcher", "session").value();
-    WinCred() { (void)store->remove(entry); }
-    ~WinCred() override { (void)store->remove(entry); }
-};
+struct WinCred : test::SessionEntryTest {};
 
 TEST_F(WinCred, WriteReadReplaceDelete) {
     const auto first = pattern(600, 1);
@@ -98,12 +85,7 @@ TEST_F(WinCred, SessionStoreRoundTripsThroughTheCredentialManager) {
 }
 
 TEST_F(WinCred, UnreadableEntryFailsAndStays) {
-    const std::vector<std::uint8_t> odd{'{', 0, '}'};
-    ASSERT_FALSE(store->write(entry, odd).has_value());
-    const auto loaded = auth::load_session(*store);
-    ASSERT_FALSE(loaded.ok());
-    EXPECT_NE(loaded.error().find("odd byte count"), std::string::npos) << loaded.error();
-    EXPECT_EQ(blob_of(store->read(entry)), odd);
+    expect_unreadable_entry_fails_load_and_stays();
 }
 
 }  // namespace

@@ -29,16 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 using platform::windows::extended_length_form;
 using platform::windows::long_path;
+using wintest::CountingSink;
 using wintest::read_bytes;
 using wintest::ScratchDir;
 using zip::test::ArchiveWriter;
 using zip::test::CraftedEntry;
-
-class CountingSink final : public EventSink {
-public:
-    void emit(std::string_view, std::string) override { ++count; }
-    int count = 0;
-};
 
 void write_archive(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& entries) {
     std::vector<CraftedEntry> crafted;

@@ -57,6 +57,16 @@ bool check_curl() {
     return true;
 }
 
+// The end of a compressor's round trip: its first `output_size` bytes of
+// `output` are the input again.
+bool came_back(const char* library, const char* version, const Bytes& input, const Bytes& output,
+               std::size_t output_size, std::size_t packed_size) {
+    if (output_size != input.size() || output != input)
+        return fail(library, "round trip differs");
+    std::printf("%s %s: %zu -> %zu bytes and back\n", library, version, input.size(), packed_size);
+    return true;
+}
+
 bool check_bzip2(const Bytes& input) {
     Bytes packed(input.size() + input.size() / 100 + 600);
     auto packed_size = static_cast<unsigned>(packed.size());
@@ -69,10 +79,7 @@ bool check_bzip2(const Bytes& input) {
     if (BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(output.data()), &output_size,
                                    reinterpret_cast<char*>(packed.data()), packed_size, 0, 0) != BZ_OK)
         return fail("bzip2", "decompress failed");
-    if (output_size != input.size() || output != input)
-        return fail("bzip2", "round trip differs");
-    std::printf("bzip2 %s: %zu -> %u bytes and back\n", BZ2_bzlibVersion(), input.size(), packed_size);
-    return true;
+    return came_back("bzip2", BZ2_bzlibVersion(), input, output, output_size, packed_size);
 }
 
 bool check_lzma(const Bytes& input) {
@@ -88,10 +95,7 @@ bool check_lzma(const Bytes& input) {
     if (lzma_stream_buffer_decode(&memlimit, 0, nullptr, packed.data(), &in_pos, packed_size, output.data(), &out_pos,
                                   output.size()) != LZMA_OK)
         return fail("liblzma", "decode failed");
-    if (out_pos != input.size() || output != input)
-        return fail("liblzma", "round trip differs");
-    std::printf("liblzma %s: %zu -> %zu bytes and back\n", lzma_version_string(), input.size(), packed_size);
-    return true;
+    return came_back("liblzma", lzma_version_string(), input, output, out_pos, packed_size);
 }
 
 bool check_zstd(const Bytes& input) {
@@ -103,10 +107,7 @@ bool check_zstd(const Bytes& input) {
     const size_t output_size = ZSTD_decompress(output.data(), output.size(), packed.data(), packed_size);
     if (ZSTD_isError(output_size))
         return fail("zstd", ZSTD_getErrorName(output_size));
-    if (output_size != input.size() || output != input)
-        return fail("zstd", "round trip differs");
-    std::printf("zstd %s: %zu -> %zu bytes and back\n", ZSTD_versionString(), input.size(), packed_size);
-    return true;
+    return came_back("zstd", ZSTD_versionString(), input, output, output_size, packed_size);
 }
 
 // What the launcher's update signatures need, which a minimal libsodium must

@@ -84,6 +84,9 @@ TEST(WindowsLocations, DefaultInstallDirFollowsTheFoldersAccessList) {
         std::filesystem::path m_exe;
     };
     const Installed installed(*locations, locked / L"Launcher.exe");
+    // Launchers run in this prefix by other tests keep their content store
+    // records there: the lookup is judged on a prefix without the folder.
+    std::filesystem::remove_all(local_app_data / L"Orlix Launcher");
     EXPECT_EQ(launcher::default_install_dir(installed), path_to_utf8_lossy(local_app_data / L"Orlix Launcher" / L"client"));
     EXPECT_FALSE(std::filesystem::exists(local_app_data / L"Orlix Launcher")) << "nothing is created";
 

@@ -28,15 +28,10 @@ namespace fs = std::filesystem;
 using platform::windows::long_path;
 using platform::windows::SystemCall;
 using platform::windows::SystemCallRecording;
+using wintest::CountingSink;
 using wintest::ScratchDir;
 using zip::test::ArchiveWriter;
 using zip::test::CraftedEntry;
-
-class CountingSink final : public EventSink {
-public:
-    void emit(std::string_view, std::string) override { ++count; }
-    int count = 0;
-};
 
 bool is_extended(std::wstring_view path) { return path.starts_with(L"\\\\?\\"); }
 

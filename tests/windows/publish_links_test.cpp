@@ -13,6 +13,7 @@
 #include "base/json.hpp"
 #include "tools/publish/commands/promote.hpp"
 #include "tools/publish/commands/report.hpp"
+#include "tools/publish/rules/catalogue_stamp.hpp"
 #include "tools/publish/stores/channel_store.hpp"
 #include "tools/publish/stores/store.hpp"
 #include "windows_test_support.hpp"
@@ -100,6 +101,16 @@ const std::string live_catalogue = R"({"latestVersion": "1.1.0", "currentBase": 
   {"version": "1.1.0", "type": "patch", "previousVersion": "1.0.0"}]}
 )";
 
+// What a catalogue offers without the members that let a launcher check its
+// archives (which a channel's first catalogue gains).
+Json without_checking_members(Json catalogue) {
+    catalogue.erase("fileLists");
+    for (Json& step : catalogue["versions"]) {
+        for (const char* name : {"size", "sha256", "growth"}) step.erase(name);
+    }
+    return catalogue;
+}
+
 // Seeds `channel`; the reporter's lines, or the failure text as the only line.
 Result<std::vector<Json>> seed(const ChannelStore& channel, const fs::path& report_file) {
     std::FILE* out = _wfopen(report_file.c_str(), L"w+b");
@@ -139,7 +150,10 @@ TEST(WindowsPublishStore, AChannelStartsWithLinksToTheLiveFiles) {
         EXPECT_EQ(live->links, 2u) << name;
         EXPECT_EQ(identity_of(s.at(beta.prefix() + name)), live) << name;
     }
-    EXPECT_EQ(read_bytes(s.at("channels/beta/version-history.json")), live_catalogue);
+    // The live offer, stamped as the channel's first catalogue.
+    const Json channel_catalogue = parse_json(read_bytes(s.at("channels/beta/version-history.json"))).value();
+    EXPECT_TRUE(same_offer(without_checking_members(channel_catalogue), parse_json(live_catalogue).value()));
+    EXPECT_EQ(channel_catalogue["revision"], 1);
     EXPECT_FALSE(fs::exists(s.at("publish.lock")));
     EXPECT_FALSE(s.copied_anything());
 }
@@ -179,7 +193,8 @@ TEST(WindowsPublishStore, AChannelStartKeepsTheSameBytesAndRefusesOtherBytes) {
         }
         ASSERT_TRUE(lines.ok()) << lines.error();
         EXPECT_EQ(identity_of(s.at("channels/gamma/windows/1.0.0.base.zip")), identity_of(s.at("windows/1.0.0.base.zip")));
-        EXPECT_EQ(read_bytes(s.at("channels/gamma/version-history.json")), live_catalogue);
+        EXPECT_TRUE(same_offer(without_checking_members(parse_json(read_bytes(s.at("channels/gamma/version-history.json"))).value()),
+                               parse_json(live_catalogue).value()));
     }
 }
 

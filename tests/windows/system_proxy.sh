@@ -112,6 +112,17 @@ expect() {  # NAME CONDITION...
 }
 answer_has() { grep -qF -- "$1" <<<"$answer"; }
 
+# With the settings SERVER OVERRIDE in place, a login that gets a session
+# without a new CONNECT to the account service in tinyproxy's log.
+expect_login_past_tinyproxy() {  # NAME SERVER OVERRIDE
+  local before
+  before=$(connects_to "$account_port")
+  internet_settings "$2" "$3"
+  call login "$login"
+  expect "$1" answer_has '"ok":{"token":'
+  expect "no new CONNECT to the account service" test "$(connects_to "$account_port")" -eq "$before"
+}
+
 login='{"args":{"email":"demo@orlix.dev","password":"orlix-demo"}}'
 install_dir='{"installDir":"C:\\orlix-system-proxy\\game"}'
 rm -rf "$WINEPREFIX/drive_c/orlix-system-proxy"
@@ -126,11 +137,8 @@ expect "download_update through the proxy" answer_has '"ok":null'
 expect "the proxy's log shows the CONNECT to the content store" test "$(connects_to "$content_port")" -ge 1
 
 # 2. A bypass entry for the account service's address and port.
-before=$(connects_to "$account_port")
-internet_settings "127.0.0.1:$proxy_port" "<local>;<-loopback>;127.0.0.1:$account_port"
-call login "$login"
-expect "login past the proxy by its bypass entry" answer_has '"ok":{"token":'
-expect "no new CONNECT to the account service" test "$(connects_to "$account_port")" -eq "$before"
+expect_login_past_tinyproxy "login past the proxy by its bypass entry" \
+  "127.0.0.1:$proxy_port" "<local>;<-loopback>;127.0.0.1:$account_port"
 
 # 3. A proxy that is not there.
 internet_settings "127.0.0.1:$dead_port" "<-loopback>"
@@ -138,11 +146,7 @@ call login "$login"
 expect "a dead proxy fails with the HTTP client's text" answer_has "error sending request for url ($account_url/auth/sign-in)\""
 
 # 4. This machine goes direct unless the list says "<-loopback>".
-before=$(connects_to "$account_port")
-internet_settings "127.0.0.1:$proxy_port" "<local>"
-call login "$login"
-expect "login to 127.0.0.1 past the proxy without <-loopback>" answer_has '"ok":{"token":'
-expect "no new CONNECT to the account service" test "$(connects_to "$account_port")" -eq "$before"
+expect_login_past_tinyproxy "login to 127.0.0.1 past the proxy without <-loopback>" "127.0.0.1:$proxy_port" "<local>"
 internet_settings "127.0.0.1:$dead_port" ""
 call login "$login"
 expect "login to 127.0.0.1 past a dead proxy without <-loopback>" answer_has '"ok":{"token":'

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+
+#include "commands/event_sink.hpp"
 
 namespace orlix::wintest {
 
@@ -26,6 +29,13 @@ inline void write_bytes(const std::filesystem::path& path, const std::string& by
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
+
+// Counts what a command emits, for tests that check only how many events came.
+class CountingSink final : public EventSink {
+public:
+    void emit(std::string_view, std::string) override { ++count; }
+    int count = 0;
+};
 
 // A fresh directory under the temporary directory, removed afterwards.
 class ScratchDir {

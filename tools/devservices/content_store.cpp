@@ -28,7 +28,15 @@ bool ContentStore::has_catalogue() const {
     return std::filesystem::is_regular_file(m_options.directory / "version-history.json", ec);
 }
 
+bool ContentStore::is_signed() const {
+    std::error_code ec;
+    return std::filesystem::is_directory(m_options.directory / "signatures", ec);
+}
+
 void ContentStore::add_routes(httplib::Server& server) {
+    server.Get(R"(/signatures/([0-9a-f]{64}\.minisig))", [this](const httplib::Request& request, httplib::Response& response) {
+        serve_file(m_options.directory / "signatures" / std::string(request.matches[1]), "text/plain", response);
+    });
     server.Get("/version-history.json", [this](const httplib::Request&, httplib::Response& response) {
         serve_file(m_options.directory / "version-history.json", "application/json", response);
     });

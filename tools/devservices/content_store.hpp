@@ -2,6 +2,7 @@
 // The content store: the catalogue and the game's archives, read from a
 // directory made by orlix-publish (tools/sample-game/publish_sample_game.py).
 //   GET /version-history.json
+//   GET /signatures/<sha256 hex>.minisig   the catalogue's signature, when the store is signed
 //   GET /windows/<version>.<kind>.zip
 // Archives are streamed with a Content-Length. For trying the launcher's
 // progress display and its failure paths, the bodies can be slowed down, or
@@ -31,6 +32,8 @@ public:
     void begin_shutdown() { m_stopping = true; }
 
     bool has_catalogue() const;
+    // A signed store holds the folder signatures/ beside its catalogue.
+    bool is_signed() const;
     const ContentOptions& options() const { return m_options; }
 
 private:

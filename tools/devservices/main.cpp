@@ -2,9 +2,14 @@
 // the self-update host on 127.0.0.1, over HTTPS with a certificate made on first
 // start. Runs until Ctrl-C.
 
+#include <openssl/evp.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +33,19 @@ std::optional<std::string> environment(const char* name) {
     return std::string(value);
 }
 
+// The public key file as launchers take it: base64 of the whole file.
+std::optional<std::string> content_key_setting(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) return std::nullopt;
+    if (text.empty()) return std::nullopt;
+    std::string encoded(4 * ((text.size() + 2) / 3) + 1, '\0');
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                                       reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    encoded.resize(static_cast<std::size_t>(length));
+    return encoded;
+}
+
 int refuse(const std::string& message) {
     std::fprintf(stderr, "orlix-devservices: %s\n", message.c_str());
     return 1;
@@ -35,11 +53,12 @@ int refuse(const std::string& message) {
 
 void print_banner(const Options& options, const Certificates& certificates, const DemoAccount& account,
                   const OriginServer& account_origin, const OriginServer& content_origin,
-                  const OriginServer& update_origin, const ContentStore& content) {
+                  const OriginServer& update_origin, const ContentStore& content,
+                  const std::optional<std::string>& content_key) {
     const std::string ca = certificates.files.launcher_trust.string();
     const char* ca_note = certificates.origin == CertificateOrigin::Made ? "made now" : "kept from an earlier start";
     const std::string content_note = content.has_catalogue()
-                                         ? "from " + options.content_dir.string()
+                                         ? "from " + options.content_dir.string() + (content_key ? ", signed" : "")
                                          : "EMPTY: run tools/sample-game/publish_sample_game.py " +
                                                options.content_dir.string();
     const std::string update_note = publishes_update(options.update_dir)
@@ -61,6 +80,7 @@ void print_banner(const Options& options, const Certificates& certificates, cons
     std::printf("  export ORLIX_CA_FILE=%s\n", ca.c_str());
     std::printf("  export ORLIX_ACCOUNT_URL=%s\n", account_origin.url().c_str());
     std::printf("  export ORLIX_CONTENT_URL=%s\n", content_origin.url().c_str());
+    if (content_key) std::printf("  export ORLIX_CONTENT_PUBKEY=%s\n", content_key->c_str());
     std::printf("  export ORLIX_UPDATE_URL=%s/update.json\n\n", update_origin.url().c_str());
     std::printf("Press Ctrl-C to stop.\n");
     std::fflush(stdout);
@@ -89,6 +109,15 @@ int main(int argc, char** argv) {
     const DemoAccount account = demo_account();
     SessionRegistry sessions{TokenLifetimes{}};
     ContentStore content({options->content_dir, options->bytes_per_second, options->stall_after});
+    // A signed store's launchers check it with this key.
+    std::optional<std::string> content_key;
+    if (content.is_signed()) {
+        content_key = content_key_setting(options->content_key);
+        if (!content_key) {
+            return refuse("the content store is signed, and the key file " + options->content_key.string() +
+                          " cannot be read; give --content-key FILE");
+        }
+    }
 
     OriginServer account_origin("account", certificates->files, options->request_log);
     OriginServer content_origin("content", certificates->files, options->request_log);
@@ -108,7 +137,7 @@ int main(int argc, char** argv) {
     account_origin.start();
     content_origin.start();
     update_origin.start();
-    print_banner(*options, *certificates, account, account_origin, content_origin, update_origin, content);
+    print_banner(*options, *certificates, account, account_origin, content_origin, update_origin, content, content_key);
 
     const char* signal_name = stop_signals.wait();
     std::printf("\n%s: stopping the development services\n", signal_name);

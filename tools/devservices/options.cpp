@@ -9,6 +9,8 @@ const char* const kUsage =
     "  --data-dir DIR         certificates (default: $XDG_DATA_HOME or ~/.local/share, /orlix-devservices)\n"
     "  --content DIR          content store directory (default: DATA_DIR/content),\n"
     "                         published by tools/sample-game/publish_sample_game.py\n"
+    "  --content-key FILE     public key file of a signed content store, printed as ORLIX_CONTENT_PUBKEY\n"
+    "                         (default: tools/signing/dev-content-key.pub, when the store is signed)\n"
     "  --update DIR           self-update directory with update.json and packages/ (default: DATA_DIR/update)\n"
     "  --account-port N       account service and news (default 8443)\n"
     "  --content-port N       content store (default 8444)\n"
@@ -57,6 +59,8 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
             options.data_dir = value;
         } else if (option == "--content") {
             options.content_dir = value;
+        } else if (option == "--content-key") {
+            options.content_key = value;
         } else if (option == "--update") {
             options.update_dir = value;
         } else if (option == "--account-port" || option == "--content-port" || option == "--update-port") {
@@ -83,6 +87,7 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
     }
     if (options.content_dir.empty()) options.content_dir = options.data_dir / "content";
     if (options.update_dir.empty()) options.update_dir = options.data_dir / "update";
+    if (options.content_key.empty()) options.content_key = ORLIX_DEV_CONTENT_KEY_FILE;
     return options;
 }
 

@@ -23,6 +23,7 @@ struct Options {
     std::filesystem::path data_dir;     // certificates live here
     std::filesystem::path content_dir;  // catalogue and windows/*.zip
     std::filesystem::path update_dir;   // update.json and packages/
+    std::filesystem::path content_key;  // the public key a signed content store is checked with
     Ports ports;
     std::uint64_t bytes_per_second = 0;
     std::uint64_t stall_after = 0;

@@ -18,7 +18,9 @@
 #include "tools/publish/commands/promote.hpp"
 #include "tools/publish/commands/prune.hpp"
 #include "tools/publish/commands/push.hpp"
+#include "tools/publish/commands/catalogue_publish.hpp"
 #include "tools/publish/commands/report.hpp"
+#include "tools/publish/commands/resign.hpp"
 #include "tools/publish/commands/revert.hpp"
 #include "tools/publish/commands/status.hpp"
 #include "tools/publish/commands/upload.hpp"
@@ -45,6 +47,7 @@ struct Invocation {
     const Options& options;
     const Settings& settings;
     Reporter& reporter;
+    const CatalogueSigning& signing;
 };
 
 // A directory, or an S3 bucket whose keys come from the environment.
@@ -95,8 +98,9 @@ const WritableStore& chosen(const Invocation& run, const WritableStore& root, co
     return run.options.channel.empty() ? root : static_cast<const WritableStore&>(channel);
 }
 
-PublishRequest publish_request(const Options& options) {
-    return {options.version, options.build, options.base ? BaseRequest::Yes : BaseRequest::No, 0};
+PublishRequest publish_request(const Invocation& run) {
+    const Options& options = run.options;
+    return {options.version, options.build, options.base ? BaseRequest::Yes : BaseRequest::No, 0, run.signing};
 }
 
 Exit plan(const Invocation& run) {
@@ -107,7 +111,7 @@ Exit plan(const Invocation& run) {
         const bool from_live = !run.options.channel.empty() && own && !*own;
         if (from_live) run.reporter.step({{"step", "note"}, {"text", "The channel starts from the live catalogue."}},
                                          "Note: the channel has no catalogue yet; it starts from the live one.");
-        return run_plan(publish_request(run.options), from_live ? root : chosen(run, root, channel), run.reporter);
+        return run_plan(publish_request(run), from_live ? root : chosen(run, root, channel), run.reporter);
     });
 }
 
@@ -115,24 +119,36 @@ Exit push(const Invocation& run) {
     return on_store(run, [&](const WritableStore& root) {
         const ChannelStore channel(root, run.options.channel);
         if (!run.options.channel.empty()) {
-            if (auto seeded = seed_channel(channel, run.reporter); !seeded) return failed(run.reporter, seeded.error());
+            // A signed store's channel is signed too: refused before it is seeded.
+            auto live = root.read_small(catalogue_name);
+            if (!live) return failed(run.reporter, "The store's catalogue cannot be read: " + live.error());
+            auto unsigned_refused = signing_refusal(root, *live, run.signing);
+            if (!unsigned_refused) return failed(run.reporter, unsigned_refused.error());
+            if (*unsigned_refused) return refused(run.reporter, {**unsigned_refused}, "Nothing was published.");
+            if (auto seeded = seed_channel(channel, run.reporter, run.signing); !seeded) {
+                return failed(run.reporter, seeded.error());
+            }
         }
         return with_launcher_code(run, [&](const CommandContext& context) {
-            return run_push(publish_request(run.options), chosen(run, root, channel), run.reporter, context);
+            return run_push(publish_request(run), chosen(run, root, channel), run.reporter, context);
         });
     });
 }
 
 Exit verify(const Invocation& run) {
     return on_reader(run, [&](const StoreReader& root) {
-        if (run.options.channel.empty()) return run_verify(root, run.options.install_dir, run.reporter, 0);
+        if (run.options.channel.empty()) {
+            return run_verify(root, run.options.install_dir, run.reporter, 0, run.signing.public_key);
+        }
         const ChannelReader channel(root, run.options.channel);
-        return run_verify(channel, run.options.install_dir, run.reporter, 0);
+        return run_verify(channel, run.options.install_dir, run.reporter, 0, run.signing.public_key);
     });
 }
 
 Exit status(const Invocation& run) {
-    return on_reader(run, [&](const StoreReader& root) { return run_status(root, run.options.channel, run.reporter); });
+    return on_reader(run, [&](const StoreReader& root) {
+        return run_status(root, run.options.channel, run.reporter, {run.signing.public_key, run.signing.now});
+    });
 }
 
 Exit upload(const Invocation& run) {
@@ -144,7 +160,9 @@ Exit upload(const Invocation& run) {
 Exit promote(const Invocation& run) {
     return on_store(run, [&](const WritableStore& root) {
         const ChannelStore channel(root, run.options.channel);
-        return with_launcher_code(run, [&](const CommandContext& context) { return run_promote(channel, run.reporter, context); });
+        return with_launcher_code(run, [&](const CommandContext& context) {
+            return run_promote(channel, run.reporter, context, run.signing);
+        });
     });
 }
 
@@ -152,7 +170,8 @@ Exit revert(const Invocation& run) {
     return on_store(run, [&](const WritableStore& root) {
         const ChannelStore channel(root, run.options.channel);
         return with_launcher_code(run, [&](const CommandContext& context) {
-            return run_revert({run.options.revert_to, run.options.revert_as, 0}, chosen(run, root, channel), run.reporter, context);
+            return run_revert({run.options.revert_to, run.options.revert_as, 0, run.signing}, chosen(run, root, channel),
+                              run.reporter, context);
         });
     });
 }
@@ -160,7 +179,7 @@ Exit revert(const Invocation& run) {
 Exit withdraw(const Invocation& run) {
     return on_store(run, [&](const WritableStore& root) {
         const ChannelStore channel(root, run.options.channel);
-        return run_withdraw(run.options.version, chosen(run, root, channel), run.reporter);
+        return run_withdraw(run.options.version, chosen(run, root, channel), run.reporter, run.signing);
     });
 }
 
@@ -171,12 +190,19 @@ Exit prune(const Invocation& run) {
     });
 }
 
+Exit resign(const Invocation& run) {
+    return on_store(run, [&](const WritableStore& root) {
+        const ChannelStore channel(root, run.options.channel);
+        return run_resign(chosen(run, root, channel), run.reporter, run.signing);
+    });
+}
+
 struct CommandEntry {
     Command command;
     Exit (*run)(const Invocation&);
 };
 
-constexpr std::array<CommandEntry, 9> commands{{
+constexpr std::array<CommandEntry, 10> commands{{
     {Command::Plan, &plan},
     {Command::Push, &push},
     {Command::Verify, &verify},
@@ -186,7 +212,13 @@ constexpr std::array<CommandEntry, 9> commands{{
     {Command::Withdraw, &withdraw},
     {Command::Status, &status},
     {Command::Prune, &prune},
+    {Command::Resign, &resign},
 }};
+
+// Plan, upload and prune write no catalogue and check none.
+bool uses_signing(Command command) {
+    return command != Command::Plan && command != Command::Upload && command != Command::Prune;
+}
 
 }  // namespace
 
@@ -207,6 +239,18 @@ int main() {
     // ends the command as a failure, the stack unwound: no lock stays behind.
     return static_cast<int>(run_guarded(reporter, [&] {
         const Settings settings = load_settings_from_process_environment();
-        return entry->run({*options, settings, reporter});
+        CatalogueSigning signing;
+        if (uses_signing(options->command)) {
+            auto loaded = load_signing([](const char* name) { return platform::environment_variable(name); },
+                                       options->unsigned_write ? UnsignedRequest::Yes : UnsignedRequest::No,
+                                       options->expires_in_days, Clock::now());
+            if (!loaded && loaded.error() == unsigned_with_key_text) {
+                std::fprintf(stderr, "orlix-publish: %s\n%s", loaded.error().c_str(), usage_text);
+                return Exit::Usage;
+            }
+            if (!loaded) return failed(reporter, loaded.error());
+            signing = std::move(*loaded);
+        }
+        return entry->run({*options, settings, reporter, signing});
     }));
 }

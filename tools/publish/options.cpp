@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/utf8_path.hpp"
+#include "tools/publish/rules/catalogue_stamp.hpp"
 #include "tools/publish/stores/channel_store.hpp"
 #include "tools/publish/rules/store_names.hpp"
 
@@ -31,6 +32,8 @@ constexpr OptionSpec option_specs[] = {
     {"--dry-run", "ORLIX_PUBLISH_DRY_RUN", false},
     {"--last", "ORLIX_PUBLISH_LAST", true},
     {"--prefix", "ORLIX_PUBLISH_PREFIX", true},
+    {"--expires-in", "ORLIX_PUBLISH_EXPIRES_IN", true},
+    {"--unsigned", "ORLIX_PUBLISH_UNSIGNED", false},
 };
 
 // What each command needs and takes besides --store and --json.
@@ -44,14 +47,15 @@ struct CommandShape {
 const std::vector<CommandShape>& command_shapes() {
     static const std::vector<CommandShape> shapes = {
         {"plan", Command::Plan, {"--build", "--version"}, {"--base", "--channel"}},
-        {"push", Command::Push, {"--build", "--version"}, {"--base", "--channel"}},
+        {"push", Command::Push, {"--build", "--version"}, {"--base", "--channel", "--expires-in", "--unsigned"}},
         {"verify", Command::Verify, {"--install-dir"}, {"--channel"}},
-        {"promote", Command::Promote, {"--channel"}, {}},
-        {"revert", Command::Revert, {"--to", "--as"}, {"--channel"}},
-        {"withdraw", Command::Withdraw, {"--version"}, {"--channel"}},
+        {"promote", Command::Promote, {"--channel"}, {"--expires-in", "--unsigned"}},
+        {"revert", Command::Revert, {"--to", "--as"}, {"--channel", "--expires-in", "--unsigned"}},
+        {"withdraw", Command::Withdraw, {"--version"}, {"--channel", "--expires-in", "--unsigned"}},
         {"status", Command::Status, {}, {"--channel"}},
         {"prune", Command::Prune, {"--older-than"}, {"--dry-run"}},
         {"upload", Command::Upload, {"--last"}, {"--prefix"}},
+        {"resign", Command::Resign, {"--expires-in"}, {"--channel", "--unsigned"}},
     };
     return shapes;
 }
@@ -67,6 +71,17 @@ Result<unsigned> days_value(const std::string& text) {
                         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!digits) return fail("--older-than takes a whole number of days, not \"" + text + "\"");
     return static_cast<unsigned>(std::stoul(text));
+}
+
+Result<unsigned> expiry_days(const std::string& text) {
+    const bool digits = !text.empty() && text.size() <= 4 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const unsigned days = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
+    if (days < 1 || days > max_expiry_days) {
+        return fail("--expires-in takes a whole number of days from 1 to " + std::to_string(max_expiry_days) +
+                    ", not \"" + text + "\"");
+    }
+    return days;
 }
 
 const OptionSpec* find_spec(std::string_view flag) {
@@ -87,13 +102,16 @@ Result<bool> flag_value(const OptionSpec& option, const std::string& text) {
 }  // namespace
 
 Result<Options> parse_options(const std::vector<std::string>& arguments, const EnvironmentLookup& environment) {
-    if (arguments.empty()) return usage("expected a command: plan, push, verify, upload, promote, revert, withdraw, status or prune");
+    if (arguments.empty()) {
+        return usage("expected a command: plan, push, verify, upload, promote, revert, withdraw, status, prune or resign");
+    }
     Options options;
     const std::string& command = arguments.front();
     const auto& shapes = command_shapes();
     const auto found = std::find_if(shapes.begin(), shapes.end(), [&](const CommandShape& shape) { return command == shape.name; });
     if (found == shapes.end()) {
-        return usage("unknown command \"" + command + "\"; expected plan, push, verify, upload, promote, revert, withdraw, status or prune");
+        return usage("unknown command \"" + command +
+                     "\"; expected plan, push, verify, upload, promote, revert, withdraw, status, prune or resign");
     }
     const CommandShape& shape = *found;
     options.command = shape.command;
@@ -183,6 +201,12 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
         if (!days) return days.failure();
         options.older_than_days = *days;
     }
+    if (takes(shape, "--expires-in") && given.count("--expires-in")) {
+        auto days = expiry_days(given["--expires-in"]);
+        if (!days) return days.failure();
+        options.expires_in_days = *days;
+    }
+    options.unsigned_write = takes(shape, "--unsigned") && given.count("--unsigned") != 0;
     if (takes(shape, "--last")) options.last = path_from_utf8(given["--last"]);
     if (takes(shape, "--prefix")) {
         options.prefix = given["--prefix"];

@@ -4,7 +4,8 @@ writes the update manifest, ready to put on the update host.
 
     tools/release/release.py VERSION --base-url https://HOST/packages [--out DIR]
         [--notes TEXT] [--platform windows|linux ...]
-        [--secret-key FILE] [--public-key FILE] [--development] [--cmake-define NAME=VALUE ...]
+        [--secret-key FILE] [--public-key FILE] [--content-key FILE] [--development]
+        [--cmake-define NAME=VALUE ...]
         [--timestamp-url URL] [--unsigned]
     tools/release/release.py VERSION --base-url https://HOST/packages --publish STORE
         [--out DIR] [--public-key FILE] [--dry-run]
@@ -26,6 +27,12 @@ trust: a release signed with the development key (however its file is
 written) is refused unless --development says it is meant for local tests.
 Publisher keys are never kept in this repository. minisign asks for the
 secret key's password when it has one.
+
+The launcher checks the content store's catalogue against the studio's
+content key, compiled in as ORLIX_CONTENT_PUBKEY: --content-key (the public
+key file of the key orlix-publish signs with), else ORLIX_RELEASE_CONTENT_PUBLIC_KEY,
+else the development content key of tools/signing/, which is refused unless
+--development, as the development update key is.
 
 Windows files carry an Authenticode signature first (tools/signing/authenticode.py):
 Launcher.exe, the uninstaller and the installer, with the PKCS#12 file named by
@@ -70,6 +77,9 @@ import sign_update  # noqa: E402  (the signing helper beside the development key
 import summary  # noqa: E402  (the release summary, beside this file)
 
 DEV_PUBLIC_KEY = ROOT / "tools" / "signing" / "dev-update-key.pub"
+DEV_CONTENT_PUBLIC_KEY = ROOT / "tools" / "signing" / "dev-content-key.pub"
+# Set by this tool alone: what --cmake-define may not name.
+OWN_DEFINES = ("ORLIX_VERSION", "ORLIX_UPDATE_PUBKEY", "ORLIX_CONTENT_PUBKEY", "ORLIX_AUTHENTICODE")
 SEMVER = re.compile(r"(0|[1-9]\d*)\.(0|[1-9]\d*)\.(0|[1-9]\d*)(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?")
 PLATFORMS = ("windows", "linux")
 # Each release build sits at the depth below the checkout of the test build of
@@ -96,7 +106,8 @@ def run(command, **options):
 
 def configure_and_build(preset, build_dir, version, public_key_text, defines, targets, env=None):
     # A fresh cache each time: a setting of an earlier run (a test's stand-in
-    # WebView2 loader, other URLs) must never slip into a release.
+    # WebView2 loader, other URLs) must never slip into a release. The
+    # content key comes with the defines (see main).
     configure = ["cmake", "--fresh", "--preset", preset, "-B", build_dir, f"-DORLIX_VERSION={version}",
                  "-DORLIX_BUILD_TESTS=OFF", f"-DORLIX_UPDATE_PUBKEY={public_key_text}"]
     configure += [f"-D{define}" for define in defines]
@@ -206,7 +217,7 @@ def refusal(args):
     if not args.base_url.lower().startswith("https://"):
         return "--base-url must be an https URL: the launcher refuses anything else"
     for define in args.cmake_define:
-        if "=" not in define or define_name(define) in ("ORLIX_VERSION", "ORLIX_UPDATE_PUBKEY", "ORLIX_AUTHENTICODE"):
+        if "=" not in define or define_name(define) in OWN_DEFINES:
             return (f"--cmake-define {define!r}: NAME=VALUE, and not the version, the key or the signing"
                     " (set by this tool)")
     for key in (args.secret_key, args.public_key):
@@ -218,6 +229,15 @@ def refusal(args):
                 "or --development for a local test release")
     if not check_key_pair(args.secret_key, args.public_key):
         return f"the secret key {args.secret_key} does not sign for the public key {args.public_key}"
+    if not args.content_key.is_file():
+        return f"no content key file at {args.content_key}"
+    content_key = key_bytes(args.content_key)
+    if content_key is None or len(content_key) != 42 or content_key[:2] != b"Ed":
+        return f"the content key {args.content_key} is not a minisign public key file"
+    if content_key == key_bytes(DEV_CONTENT_PUBLIC_KEY) and not args.development:
+        return ("the development content key of tools/signing/ signs only local content stores: give the studio's"
+                " content public key (--content-key or ORLIX_RELEASE_CONTENT_PUBLIC_KEY), or --development for a"
+                " local test release")
     return None
 
 
@@ -252,6 +272,8 @@ def main():
     parser.add_argument("--platform", action="append", choices=PLATFORMS, help="build only these (repeatable)")
     parser.add_argument("--secret-key", help="minisign secret key file (else $ORLIX_RELEASE_SECRET_KEY)")
     parser.add_argument("--public-key", help="its public key file (else $ORLIX_RELEASE_PUBLIC_KEY)")
+    parser.add_argument("--content-key", help="public key file of the studio's content signing key, compiled in"
+                                              " (else $ORLIX_RELEASE_CONTENT_PUBLIC_KEY)")
     parser.add_argument("--cmake-define", action="append", default=[], metavar="NAME=VALUE")
     parser.add_argument("--development", action="store_true",
                         help="allow the development key pair (a release for local tests only)")
@@ -276,6 +298,7 @@ def main():
         return publish_release(args, out)
     args.secret_key = key_path(args.secret_key, "ORLIX_RELEASE_SECRET_KEY", sign_update.DEV_SECRET_KEY)
     args.public_key = key_path(args.public_key, "ORLIX_RELEASE_PUBLIC_KEY", DEV_PUBLIC_KEY)
+    args.content_key = key_path(args.content_key, "ORLIX_RELEASE_CONTENT_PUBLIC_KEY", DEV_CONTENT_PUBLIC_KEY)
     why_not = refusal(args)
     if why_not:
         parser.error(why_not)
@@ -284,6 +307,8 @@ def main():
     identity = authenticode_identity(parser, args, platforms)
     # The compiled-in key: the base64 text of the whole public-key file.
     public_key_text = base64.b64encode(public_key.read_bytes()).decode("ascii")
+    content_key_text = base64.b64encode(args.content_key.read_bytes()).decode("ascii")
+    defines = args.cmake_define + [f"ORLIX_CONTENT_PUBKEY={content_key_text}"]
 
     epoch = source_date_epoch()
     if epoch:
@@ -292,10 +317,9 @@ def main():
     manifest_packages, files, authenticode_signed = {}, [], None
     for platform in platforms:
         if platform == "windows":
-            packages, built, authenticode_signed = build_windows(args.version, public_key_text, args.cmake_define,
-                                                                 out, identity)
+            packages, built, authenticode_signed = build_windows(args.version, public_key_text, defines, out, identity)
         else:
-            packages, built, _ = build_linux(args.version, public_key_text, args.cmake_define, out)
+            packages, built, _ = build_linux(args.version, public_key_text, defines, out)
         manifest_packages.update(packages)
         files += built
 
@@ -319,7 +343,7 @@ def main():
 
     if "windows" in platforms and identity is None:
         authenticode_signed = "unsigned"
-    text = summary.render(args.version, out, public_key, authenticode_signed, out / "update.json")
+    text = summary.render(args.version, out, public_key, authenticode_signed, out / "update.json", args.content_key)
     (out / summary.SUMMARY_NAME).write_text(text, encoding="utf-8")
     print(f"\nrelease {args.version} in {out} (this summary is also in {summary.SUMMARY_NAME}):\n")
     print(text)

@@ -43,7 +43,7 @@ def authenticode_signature(path):
 SUMMARY_NAME = "SUMMARY.txt"
 
 
-def render(version, out, public_key, authenticode, manifest_path):
+def render(version, out, public_key, authenticode, manifest_path, content_key=None):
     """The summary as text. AUTHENTICODE maps each signed file's name to its
     path (files inside the installer too); it is "unsigned" for a Windows
     release made with --unsigned and None for a release without Windows."""
@@ -53,6 +53,9 @@ def render(version, out, public_key, authenticode, manifest_path):
     for path in files:
         lines.append(f"  {path.name:<{width}}  {path.stat().st_size:>10} bytes  sha256 {sha256(path)}")
     lines += ["", "Signatures:", f"  minisign key id {minisign_key_id(public_key)} (every file, .minisig beside it)"]
+    if content_key is not None:
+        lines.append(f"  content store key id {minisign_key_id(content_key)} (compiled in: the launcher checks the"
+                     " content store's catalogue with it)")
     if authenticode == "unsigned":
         lines.append("  Authenticode: NONE -- built with --unsigned; Windows names no publisher for it")
     elif authenticode is not None:

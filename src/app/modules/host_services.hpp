@@ -1,6 +1,6 @@
 #pragma once
 // What module commands need from the window host. Both window hosts implement
-// it (shell/gtk/ and shell/webview2/ SystemHost); orlix-invoke has no window
+// it (shell/system_host.hpp, one file per system); orlix-invoke has no window
 // and answers with failures.
 // Every function is safe to call from any thread.
 

@@ -31,6 +31,14 @@ inline constexpr const char* not_enough_space_to_download_text = "Not enough fre
 // staged file cannot be created or written, or the link text of
 // platform/dir_handle.hpp when the staging directory is a link. A partly
 // written file stays.
+//
+// A step whose facts hold its size and growth first needs room for both and
+// the 64 MiB, asked just before the request: else "Not enough free disk space
+// to install the update: <n> MB needed, <m> MB free." and nothing is sent. A
+// step whose facts hold its size and SHA-256 is hashed as it streams and read
+// no further than that size; a body that is longer, shorter or other fails
+// with "The download of v<version> does not match the catalogue." and its
+// staged file is deleted.
 Status download_archive(const PlanItem& item, const StagedFile& staged, const CommandContext& context);
 
 }  // namespace orlix::updater

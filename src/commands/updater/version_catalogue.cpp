@@ -5,6 +5,7 @@
 
 #include "base/json.hpp"
 #include "base/json_text_check.hpp"
+#include "base/rfc3339.hpp"
 #include "commands/updater/catalogue_members.hpp"
 #include "net/http_client.hpp"
 
@@ -19,10 +20,44 @@ bool read_string(const Json& object, const char* key, std::string& out, bool req
     return true;
 }
 
+// An optional unsigned integer of at least `minimum`; a number with a
+// fraction or an exponent is no integer.
+bool read_count(const Json& object, const char* key, std::optional<std::uint64_t>& out, std::uint64_t minimum) {
+    const auto it = object.find(key);
+    if (it == object.end()) return true;
+    if (!it->is_number_unsigned()) return false;
+    const auto value = it->get<std::uint64_t>();
+    if (value < minimum) return false;
+    out = value;
+    return true;
+}
+
+bool is_lower_hex_digest(std::string_view text) {
+    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+bool read_digest(const Json& object, const char* key, std::optional<std::string>& out) {
+    std::string text;
+    if (object.find(key) == object.end()) return true;
+    if (!read_string(object, key, text, true) || !is_lower_hex_digest(text)) return false;
+    out = std::move(text);
+    return true;
+}
+
+bool read_moment(const Json& object, const char* key, std::optional<std::chrono::sys_seconds>& out) {
+    std::string text;
+    if (object.find(key) == object.end()) return true;
+    if (!read_string(object, key, text, true)) return false;
+    out = parse_rfc3339_date_time(text);
+    return out.has_value();
+}
+
 bool read_entry(const Json& value, VersionEntry& entry) {
     return value.is_object() && read_string(value, catalogue::version, entry.version, true) &&
            read_string(value, catalogue::type, entry.type, true) &&
-           read_string(value, catalogue::previous_version, entry.previous_version, false);
+           read_string(value, catalogue::previous_version, entry.previous_version, false) &&
+           read_count(value, catalogue::size, entry.size, 0) && read_digest(value, catalogue::sha256, entry.sha256) &&
+           read_count(value, catalogue::growth, entry.growth, 0);
 }
 
 }  // namespace
@@ -32,7 +67,9 @@ Result<VersionHistory> parse_version_history(std::string_view body) {
     if (find_non_json_byte(body)) return decode_failure;
     // Keys the catalogue does not list are ignored, repeats of them included.
     auto parsed = parse_json(body, {catalogue::latest_version, catalogue::current_base, catalogue::versions,
-                                    catalogue::version, catalogue::type, catalogue::previous_version});
+                                    catalogue::version, catalogue::type, catalogue::previous_version,
+                                    catalogue::revision, catalogue::expires, catalogue::size, catalogue::sha256,
+                                    catalogue::growth});
     if (!parsed || !parsed->is_object()) return decode_failure;
     const Json& document = *parsed;
 
@@ -41,6 +78,12 @@ Result<VersionHistory> parse_version_history(std::string_view body) {
         !read_string(document, catalogue::current_base, history.current_base, true)) {
         return decode_failure;
     }
+    std::optional<std::uint64_t> revision;
+    if (!read_count(document, catalogue::revision, revision, 1) ||
+        !read_moment(document, catalogue::expires, history.expires)) {
+        return decode_failure;
+    }
+    history.revision = revision.value_or(0);
     const auto versions = document.find(catalogue::versions);
     if (versions == document.end() || !versions->is_array()) return decode_failure;
     history.versions.reserve(versions->size());
@@ -73,6 +116,13 @@ std::vector<const VersionEntry*> find_update_chain(std::string_view start, const
         if (entry.version == history.latest_version) return chain;
         current = entry.version;
     }
+}
+
+const VersionEntry* find_base_entry(std::string_view version, const VersionHistory& history) {
+    for (const VersionEntry& entry : history.versions) {
+        if (entry.version == version && entry.type == catalogue::base_type) return &entry;
+    }
+    return nullptr;
 }
 
 bool version_sorts_before(std::string_view a, std::string_view b) {

@@ -12,10 +12,10 @@
 #include "base/identity.hpp"
 #include "shell/gtk/main_window.hpp"
 #include "shell/gtk/page_bridge.hpp"
-#include "shell/gtk/system_host.hpp"
 #include "shell/gtk/web_context.hpp"
 #include "shell/launcher.hpp"
 #include "shell/shell_startup.hpp"
+#include "shell/system_host.hpp"
 
 namespace orlix::shell {
 namespace {
@@ -38,7 +38,7 @@ Status run_shell(const AppConfig& config, const AssetTable& assets, const std::v
     if (!context) return context.failure();
 
     gtk::PageBridge bridge;
-    gtk::SystemHost host;
+    SystemHost host;
     modules::EventListeners listeners;
     modules::ListenerEventSink events(listeners, bridge);
     App app(config.settings, AppParts{events, listeners, host, bridge});

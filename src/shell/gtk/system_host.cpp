@@ -1,4 +1,4 @@
-#include "shell/gtk/system_host.hpp"
+#include "shell/system_host.hpp"
 
 #include <gio/gio.h>
 #include <unistd.h>
@@ -9,8 +9,12 @@
 #include "platform/own_process.hpp"
 #include "shell/gtk/gobject_handle.hpp"
 
-namespace orlix::shell::gtk {
+namespace orlix::shell {
 namespace {
+
+using gtk::GCharHandle;
+using gtk::GErrorHandle;
+using gtk::GObjectHandle;
 
 Failure from_gerror(GError* raw) {
     GErrorHandle error(raw);
@@ -64,4 +68,4 @@ Status SystemHost::restart() {
     _exit(0);
 }
 
-}  // namespace orlix::shell::gtk
+}  // namespace orlix::shell

@@ -12,12 +12,12 @@
 #include "platform/own_process.hpp"
 #include "shell/launcher.hpp"
 #include "shell/shell_startup.hpp"
+#include "shell/system_host.hpp"
 #include "shell/webview2/loader.hpp"
 #include "shell/webview2/main_window.hpp"
 #include "shell/webview2/page_bridge.hpp"
 #include "shell/webview2/service_trust.hpp"
 #include "shell/webview2/startup_failure.hpp"
-#include "shell/webview2/system_host.hpp"
 #include "shell/webview2/web_view.hpp"
 
 namespace orlix::shell {
@@ -62,7 +62,7 @@ ShellFailure run_shell(const AppConfig& config, const AssetTable& assets, const 
 
     webview2::MainWindow* window_for_wake = nullptr;
     webview2::PageBridge bridge([&window_for_wake] { window_for_wake->post_wake(); });
-    webview2::SystemHost host;
+    SystemHost host;
     modules::EventListeners listeners;
     modules::ListenerEventSink events(listeners, bridge);
     App app(config.settings, AppParts{events, listeners, host, bridge});

@@ -1,4 +1,4 @@
-#include "shell/webview2/system_host.hpp"
+#include "shell/system_host.hpp"
 
 #include <windows.h>
 #include <objbase.h>
@@ -9,10 +9,11 @@
 #include "platform/windows/wide_text.hpp"
 #include "shell/webview2/loader.hpp"
 
-namespace orlix::shell::webview2 {
+namespace orlix::shell {
 namespace {
 
 using platform::windows::to_wide;
+using webview2::hresult_text;
 
 // The shell's handlers may be COM objects: the calling thread needs COM for
 // the length of the call. A worker thread already in another apartment kind
@@ -62,4 +63,4 @@ Status SystemHost::reveal_item(const std::string& path) {
 
 Status SystemHost::restart() { return platform::restart_process(); }
 
-}  // namespace orlix::shell::webview2
+}  // namespace orlix::shell

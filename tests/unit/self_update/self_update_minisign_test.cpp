@@ -1,12 +1,13 @@
 // Reading minisign public keys and signature files (the signatures themselves
 // are checked against Debian's minisign in the integration tests).
 
-#include "self_update/minisign.hpp"
+#include "base/minisign.hpp"
 
 #include <gtest/gtest.h>
 
 #include "orlix_build_config.hpp"
 #include "support/minisign_tool.hpp"
+#include "support/temp_dir.hpp"
 
 namespace orlix::self_update {
 namespace {
@@ -54,6 +55,37 @@ TEST(MinisignKey, MalformedKeysAreRefused) {
         ASSERT_FALSE(key.ok()) << c.value;
         EXPECT_EQ(key.error(), c.error) << c.value;
     }
+}
+
+TEST(MinisignKey, TheContentStoresKeyIsNamedAsSuch) {
+    const auto key = parse_public_key("not base64!", KeyRole::ContentStore);
+    ASSERT_FALSE(key.ok());
+    EXPECT_EQ(key.error(), "invalid content store public key: not base64");
+    EXPECT_TRUE(parse_public_key(base64_encode(dev_key_file), KeyRole::ContentStore).ok());
+}
+
+// A signature file as it lies beside the signed file reads as its base64 does,
+// in both of minisign's forms, and checks the same.
+TEST(MinisignSignatureFile, ReadsAsItsBase64Does) {
+    test::TempDir dir;
+    const auto keys = test::make_minisign_key_pair(dir.path(), "store");
+    const auto key = parse_public_key(keys.public_key_base64, KeyRole::ContentStore);
+    ASSERT_TRUE(key.ok()) << key.error();
+    const std::string data = "{\"latestVersion\":\"1\"}";
+    test::write_file(dir / "catalogue.json", data);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    for (const auto format : {test::SignatureFormat::Prehashed, test::SignatureFormat::Legacy}) {
+        const std::string base64 = test::minisign_sign(keys, dir / "catalogue.json", format);
+        const auto from_file = parse_signature_file(test::base64_decode(base64));
+        const auto from_base64 = parse_signature(base64);
+        ASSERT_TRUE(from_file.ok()) << from_file.error();
+        ASSERT_TRUE(from_base64.ok());
+        EXPECT_EQ(from_file->signature, from_base64->signature);
+        EXPECT_EQ(from_file->trusted_comment, from_base64->trusted_comment);
+        EXPECT_TRUE(verify_signature(bytes, *from_file, *key).ok());
+    }
+    EXPECT_FALSE(parse_signature_file("").ok());
+    EXPECT_FALSE(parse_signature_file("<html>404 Not Found</html>").ok());
 }
 
 TEST(MinisignKey, LineEndingsOfTheKeyFileAreTolerated) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "self_update/rfc3339.hpp"
+#include "base/rfc3339.hpp"
 #include "self_update/semver.hpp"
 
 namespace orlix::self_update {

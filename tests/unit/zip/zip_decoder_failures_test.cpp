@@ -14,16 +14,14 @@
 #include <zstd.h>
 #endif
 
-#include "support/temp_dir.hpp"
 #include "unit/zip/zip_test_kit.hpp"
 #include "zip/zip_archive.hpp"
 
 namespace orlix::zip {
 namespace {
 
-using test::ArchiveWriter;
 using test::CraftedEntry;
-using test::read_whole;
+using test::read_lone_entry;
 
 const std::string payload = [] {
     std::string s;
@@ -78,11 +76,7 @@ Result<std::string> decode(const Method& method, const std::string& data, std::u
     entry.data = data;
     entry.compressed_size = data.size();
     entry.uncompressed_size = declared_size;
-    orlix::test::TempDir dir;
-    orlix::test::write_file(dir / "a.zip", ArchiveWriter().build({entry}));
-    auto archive = ZipArchive::open(dir / "a.zip");
-    if (!archive) return archive.failure();
-    return read_whole(*archive, 0);
+    return read_lone_entry(entry);
 }
 
 TEST(ZipDecoderFailures, CutOffAndCorruptStreams) {

@@ -3,17 +3,15 @@
 // and the failures of a hand-made stream.
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.hpp"
 #include "unit/zip/zip_test_kit.hpp"
 #include "zip/zip_archive.hpp"
 
 namespace orlix::zip {
 namespace {
 
-using test::ArchiveWriter;
 using test::CraftedEntry;
 using test::crc_of;
-using test::read_whole;
+using test::read_lone_entry;
 
 // Writes a deflate bit stream: fields least significant bit first, Huffman
 // codes most significant bit first, as the format packs them.
@@ -87,11 +85,7 @@ Result<std::string> decode(const std::string& stream, const std::string& expecte
     entry.method = 9;
     entry.data = stream;
     entry.compressed_size = stream.size();
-    orlix::test::TempDir dir;
-    orlix::test::write_file(dir / "a.zip", ArchiveWriter().build({entry}));
-    auto archive = ZipArchive::open(dir / "a.zip");
-    if (!archive) return archive.failure();
-    return read_whole(*archive, 0);
+    return read_lone_entry(entry);
 }
 
 TEST(ZipDeflate64, LengthCode285CarriesSixteenExtraBits) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/temp_dir.hpp"
 #include "zip/zip_archive.hpp"
 
 namespace orlix::zip::test {
@@ -121,28 +122,14 @@ public:
         for (const auto& e : entries) {
             const std::uint64_t offset = out.size();
             put32(out, 0x04034b50);
-            put16(out, 20);
-            put16(out, e.flags);
-            put16(out, e.method);
-            put32(out, 0);
-            put32(out, e.crc);
-            put32(out, static_cast<std::uint32_t>(e.compressed_size));
-            put32(out, static_cast<std::uint32_t>(e.uncompressed_size));
-            put16(out, static_cast<std::uint32_t>(e.name.size()));
+            put_shared_fields(out, e);
             put16(out, 0);
             out += e.name;
             out += e.data;
 
             put32(central, 0x02014b50);
             put16(central, 20);
-            put16(central, 20);
-            put16(central, e.flags);
-            put16(central, e.method);
-            put32(central, 0);
-            put32(central, e.crc);
-            put32(central, static_cast<std::uint32_t>(e.compressed_size));
-            put32(central, static_cast<std::uint32_t>(e.uncompressed_size));
-            put16(central, static_cast<std::uint32_t>(e.name.size()));
+            put_shared_fields(central, e);
             put16(central, static_cast<std::uint32_t>(e.central_extra.size()));
             put16(central, 0);
             put16(central, 0);
@@ -169,6 +156,29 @@ public:
         put32(out, static_cast<std::uint32_t>(offset));
         put16(out, 0);
     }
+
+private:
+    // From "version needed" to the name's length: the same in the local and
+    // the central header.
+    void put_shared_fields(std::string& out, const CraftedEntry& e) {
+        put16(out, 20);
+        put16(out, e.flags);
+        put16(out, e.method);
+        put32(out, 0);
+        put32(out, e.crc);
+        put32(out, static_cast<std::uint32_t>(e.compressed_size));
+        put32(out, static_cast<std::uint32_t>(e.uncompressed_size));
+        put16(out, static_cast<std::uint32_t>(e.name.size()));
+    }
 };
+
+// The data of `entry` read back from an archive that holds it alone.
+inline Result<std::string> read_lone_entry(const CraftedEntry& entry) {
+    orlix::test::TempDir dir;
+    orlix::test::write_file(dir / "a.zip", ArchiveWriter().build({entry}));
+    auto archive = ZipArchive::open(dir / "a.zip");
+    if (!archive) return archive.failure();
+    return read_whole(*archive, 0);
+}
 
 }  // namespace orlix::zip::test

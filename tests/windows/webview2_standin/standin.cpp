@@ -42,6 +42,7 @@
 // inside the host's own call, and it records a host call made on another
 // thread as "wrong thread".
 
+#include "shell/webview2/com_object.hpp"
 #include "shell/webview2/webview2_api.hpp"
 #include "stubs.hpp"
 
@@ -156,34 +157,19 @@ void make_post_target() {
     post_target = CreateWindowExW(0, description.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, description.hInstance, nullptr);
 }
 
-// IUnknown for one stand-in object answering one interface, or the versions
-// of one interface its stub extends (and IUnknown).
+// One stand-in object answering one interface, or the versions of one
+// interface its stub extends (and IUnknown).
 template <class Stub>
-class Object : public Stub {
+class Object : public orlix::shell::webview2::ComObject<Stub> {
 public:
     explicit Object(REFIID iid) : m_iids{iid} {}
     explicit Object(std::vector<IID> iids) : m_iids(std::move(iids)) {}
-    virtual ~Object() = default;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        const bool answered = std::any_of(m_iids.begin(), m_iids.end(), [&](const IID& own) { return IsEqualIID(iid, own); });
-        if (answered || IsEqualIID(iid, IID_IUnknown)) {
-            *out = static_cast<Stub*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --m_references;
-        if (left == 0) delete this;
-        return left;
-    }
 
 private:
-    std::atomic<ULONG> m_references{1};
+    bool answers(REFIID iid) const override {
+        return std::any_of(m_iids.begin(), m_iids.end(), [&](const IID& own) { return IsEqualIID(iid, own); });
+    }
+
     std::vector<IID> m_iids;
 };
 

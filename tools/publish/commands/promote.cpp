@@ -11,6 +11,8 @@
 
 #include "commands/updater/catalogue_members.hpp"
 #include "commands/updater/update_plan.hpp"
+#include "tools/publish/commands/catalogue_publish.hpp"
+#include "tools/publish/rules/catalogue_stamp.hpp"
 #include "tools/publish/rules/catalogue_views.hpp"
 #include "tools/publish/stores/store_lock.hpp"
 #include "tools/publish/stores/store_read.hpp"
@@ -137,7 +139,7 @@ std::vector<std::string> newly_stranded(const StoredCatalogue& live, const Store
 
 }  // namespace
 
-Status seed_channel(const ChannelStore& channel, Reporter& reporter) {
+Status seed_channel(const ChannelStore& channel, Reporter& reporter, const CatalogueSigning& signing) {
     const WritableStore& store = channel.store();
     auto lock = StoreLock::take(store);
     if (!lock) return lock.failure();
@@ -147,6 +149,12 @@ Status seed_channel(const ChannelStore& channel, Reporter& reporter) {
     auto live = read_catalogue(store);
     if (!live) return live.failure();
     if (!live->text) return Ok{};
+    auto live_document = parse_json(*live->text);
+    if (!live_document) return fail("The store's catalogue cannot be read: " + live_document.error());
+    // A signed store's channels are signed too.
+    auto unsigned_refused = signing_refusal(store, live->text, signing);
+    if (!unsigned_refused) return unsigned_refused.failure();
+    if (*unsigned_refused) return fail(**unsigned_refused);
     auto names = offered_files(store, *live);
     if (!names) return names.failure();
     std::vector<std::string> refusals;
@@ -155,7 +163,13 @@ Status seed_channel(const ChannelStore& channel, Reporter& reporter) {
     if (!refusals.empty()) return fail(refusals.front());
     auto copied = make_copies(store, *copies, reporter);
     if (!copied) return copied.failure();
-    if (auto written = channel.replace_catalogue(std::nullopt, *live->text); !written) return written;
+    auto scratch = store.make_scratch();
+    if (!scratch) return fail("The store's scratch directory cannot be made: " + scratch.error());
+    ScratchGuard guard(store);
+    // The channel's revisions go on from the live one's: a test build that
+    // read the live catalogue first does not take the channel for older.
+    auto written = publish_catalogue(channel, {std::nullopt, *live_document, *live_document}, signing, *scratch, reporter);
+    if (!written) return written.failure();
     const std::string files = std::to_string(names->size()) + " files " +
                               (*copied ? "given second names, " + std::to_string(*copied) + " of them as copies" : "linked");
     reporter.step({{"step", "seed"}, {"channel", channel.name()}, {updater::catalogue::latest_version, live->history.latest_version},
@@ -165,7 +179,8 @@ Status seed_channel(const ChannelStore& channel, Reporter& reporter) {
     return Ok{};
 }
 
-Exit run_promote(const ChannelStore& channel, Reporter& reporter, const CommandContext& context) {
+Exit run_promote(const ChannelStore& channel, Reporter& reporter, const CommandContext& context,
+                 const CatalogueSigning& signing) {
     const WritableStore& store = channel.store();
     auto lock = StoreLock::take(store);
     if (!lock) return failed(reporter, lock.error());
@@ -175,8 +190,21 @@ Exit run_promote(const ChannelStore& channel, Reporter& reporter, const CommandC
     auto live = read_catalogue(store);
     if (!live) return failed(reporter, live.error());
     const std::string& latest = offered->history.latest_version;
-    if (live->text == offered->text) {
-        return finish(reporter, Exit::Done, "unchanged", "The live catalogue already offers what the channel offers.");
+    auto offered_document = parse_json(*offered->text);
+    if (!offered_document) return failed(reporter, "The channel's catalogue cannot be read: " + offered_document.error());
+    if (live->text) {
+        auto live_document = parse_json(*live->text);
+        if (!live_document) return failed(reporter, "The store's catalogue cannot be read: " + live_document.error());
+        // Revision and expiry belong to each catalogue; what they offer is compared.
+        if (same_offer(*live_document, *offered_document)) {
+            return finish(reporter, Exit::Done, "unchanged", "The live catalogue already offers what the channel offers.");
+        }
+    }
+    for (const StoreReader* signed_one : {static_cast<const StoreReader*>(&store), static_cast<const StoreReader*>(&channel)}) {
+        auto text = signed_one == &store ? live->text : offered->text;
+        auto unsigned_refused = signing_refusal(*signed_one, text, signing);
+        if (!unsigned_refused) return failed(reporter, unsigned_refused.error());
+        if (*unsigned_refused) return refused(reporter, {**unsigned_refused}, "Nothing was promoted.");
     }
 
     std::vector<std::string> refusals;
@@ -227,14 +255,11 @@ Exit run_promote(const ChannelStore& channel, Reporter& reporter, const CommandC
     if (!proven) return refused(reporter, {proven.error()}, "Nothing was promoted.");
 
     if (auto made = make_copies(store, *copies, reporter); !made) return failed(reporter, made.error());
-    if (auto replaced = store.replace_catalogue(live->text, *offered->text); !replaced) {
-        return failed(reporter, replaced.error());
-    }
-    reporter.step({{"step", "catalogue"}, {"name", std::string(catalogue_name)}, {updater::catalogue::latest_version, latest},
-                   {updater::catalogue::current_base, offered->history.current_base}},
-                  "Published " + std::string(catalogue_name) + ": latestVersion " + latest + ", currentBase " +
-                      offered->history.current_base);
-    return finish(reporter, Exit::Done, "ok", "The live catalogue now offers what " + channel.describe() + " offers.");
+    // The live catalogue anew, at the live revision + 1: never the channel's.
+    auto written = publish_catalogue(store, {live->text, std::move(*offered_document), std::nullopt}, signing, *scratch, reporter);
+    if (!written) return failed(reporter, written.error());
+    return finish(reporter, Exit::Done, "ok",
+                  "The live catalogue now offers what " + channel.describe() + " offers." + signing_summary(signing));
 }
 
 }  // namespace orlix::publish

@@ -12,6 +12,7 @@
 
 #include "tools/publish/commands/report.hpp"
 #include "tools/publish/rules/push_plan.hpp"
+#include "tools/publish/signing/signing_setup.hpp"
 #include "tools/publish/stores/store.hpp"
 #include "tools/publish/trees/build_scan.hpp"
 #include "tools/publish/zip/archive_files.hpp"
@@ -23,6 +24,7 @@ struct PublishRequest {
     std::filesystem::path build;
     BaseRequest base = BaseRequest::No;
     unsigned threads = 0;  // 0: one per core
+    CatalogueSigning signing{};  // how the new catalogue is signed
 };
 
 // Tests only: a fault planted in the archive, and a push that ends after one

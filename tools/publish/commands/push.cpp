@@ -6,6 +6,7 @@
 
 #include "commands/updater/catalogue_members.hpp"
 #include "platform/exclusive_file.hpp"
+#include "tools/publish/commands/catalogue_publish.hpp"
 #include "tools/publish/rules/catalogue_views.hpp"
 #include "tools/publish/stores/channel_store.hpp"
 #include "tools/publish/stores/store_lock.hpp"
@@ -48,6 +49,12 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
               const CommandContext& context, const PushSeams& seams) {
     auto lock = StoreLock::take(store);
     if (!lock) return failed(reporter, lock.error());
+    // A signed store is not built for and then refused at the end.
+    auto live = store.read_small(catalogue_name);
+    if (!live) return failed(reporter, "The store's catalogue cannot be read: " + live.error());
+    auto unsigned_refused = signing_refusal(store, *live, request.signing);
+    if (!unsigned_refused) return failed(reporter, unsigned_refused.error());
+    if (*unsigned_refused) return refused(reporter, {**unsigned_refused}, "Nothing was published.");
     auto outcome = prepare(request, store, reporter);
     if (auto* exit = std::get_if<Exit>(&outcome)) return *exit;
     const Prepared& prepared = std::get<Prepared>(outcome);
@@ -122,19 +129,18 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
             }
         }
     }
-    if (auto replaced = store.replace_catalogue(prepared.state.catalogue_text, plan.new_catalogue_text); !replaced) {
-        return failed(reporter, replaced.error());
-    }
-    reporter.step({{"step", "catalogue"}, {"name", std::string(catalogue_name)},
-                   {updater::catalogue::latest_version, plan.new_history.latest_version},
-                   {updater::catalogue::current_base, plan.new_history.current_base}},
-                  "Published " + std::string(catalogue_name) + ": latestVersion " + plan.new_history.latest_version +
-                      ", currentBase " + plan.new_history.current_base);
+    auto document = parse_json(plan.new_catalogue_text);
+    if (!document) return failed(reporter, "The new catalogue cannot be read: " + document.error());
+    auto written = publish_catalogue(store, {prepared.state.catalogue_text, std::move(*document), std::nullopt},
+                                     request.signing, *scratch, reporter);
+    if (!written) return failed(reporter, written.error());
+    const std::string signing = signing_summary(request.signing);
     if (dynamic_cast<const ChannelStore*>(&store)) {
         return finish(reporter, Exit::Done, "ok",
-                      "Version \"" + request.version + "\" is published in " + store.describe() + "; players do not see it.");
+                      "Version \"" + request.version + "\" is published in " + store.describe() +
+                          "; players do not see it." + signing);
     }
-    return finish(reporter, Exit::Done, "ok", "Version \"" + request.version + "\" is live.");
+    return finish(reporter, Exit::Done, "ok", "Version \"" + request.version + "\" is live." + signing);
 }
 
 }  // namespace orlix::publish

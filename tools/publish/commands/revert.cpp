@@ -96,7 +96,7 @@ Exit run_revert(const RevertRequest& request, const WritableStore& store, Report
     reporter.step({{"step", "rebuilt"}, {"version", request.to}, {"files", (*files)->size()}, {"archives", archives}},
                   "Rebuilt \"" + request.to + "\" from the store (" + std::to_string(steps->size()) + " archives, " +
                       std::to_string((*files)->size()) + " files); pushing it as \"" + request.as + "\".");
-    return run_push({request.as, tree, BaseRequest::No, request.threads}, store, reporter, context);
+    return run_push({request.as, tree, BaseRequest::No, request.threads, request.signing}, store, reporter, context);
 }
 
 }  // namespace orlix::publish

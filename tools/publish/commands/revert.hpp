@@ -4,6 +4,7 @@
 
 #include "commands/command_context.hpp"
 #include "tools/publish/commands/report.hpp"
+#include "tools/publish/signing/signing_setup.hpp"
 #include "tools/publish/stores/store.hpp"
 
 namespace orlix::publish {
@@ -15,6 +16,7 @@ struct RevertRequest {
     std::string to;
     std::string as;
     unsigned threads = 0;
+    CatalogueSigning signing{};  // how the new catalogue is signed
 };
 Exit run_revert(const RevertRequest& request, const WritableStore& store, Reporter& reporter,
                 const CommandContext& context);

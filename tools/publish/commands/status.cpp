@@ -4,6 +4,7 @@
 #include "tools/publish/commands/status.hpp"
 
 #include "commands/updater/catalogue_members.hpp"
+#include "tools/publish/commands/catalogue_trust.hpp"
 #include "tools/publish/rules/catalogue_views.hpp"
 #include "tools/publish/stores/channel_store.hpp"
 #include "tools/publish/stores/store_read.hpp"
@@ -21,24 +22,37 @@ std::string steps_text(const std::vector<updater::VersionEntry>& steps) {
     return text.empty() ? std::string("none") : text;
 }
 
-// One catalogue's report; the number of stranded versions, or a failure.
-Result<std::size_t> report_catalogue(const StoreReader& store, const Json& channel, Reporter& reporter) {
+struct Findings {
+    std::size_t stranded = 0;
+    std::size_t refused = 0;  // catalogues a launcher that checks would refuse
+};
+
+// One catalogue's report, or a failure.
+Result<Findings> report_catalogue(const StoreReader& store, const Json& channel, const StatusChecks& checks,
+                                  Reporter& reporter) {
     auto catalogue = read_catalogue(store);
     if (!catalogue) return catalogue.failure();
     const std::string label = channel.is_null() ? "Live catalogue" : "Channel " + channel.get<std::string>();
     if (!catalogue->text) {
         reporter.step({{"step", "catalogue"}, {"channel", channel}, {updater::catalogue::latest_version, nullptr}},
                       label + ": no catalogue, nothing offered.");
-        return std::size_t{0};
+        return Findings{};
     }
     const auto& history = catalogue->history;
-    reporter.step({{"step", "catalogue"}, {"channel", channel}, {updater::catalogue::latest_version, history.latest_version},
-                   {updater::catalogue::current_base, history.current_base},
-                   {updater::catalogue::versions, steps_json(history.versions)},
-                   {withdrawn_member, steps_json(catalogue->withdrawn)}},
-                  label + " (" + store.describe() + "): latestVersion " + history.latest_version + ", currentBase " +
-                      history.current_base + "\n  steps: " + steps_text(history.versions) +
-                      (catalogue->withdrawn.empty() ? "" : "\n  withdrawn: " + steps_text(catalogue->withdrawn)));
+    auto trust = check_catalogue_trust(store, *catalogue->text, checks.public_key, checks.now);
+    if (!trust) return trust.failure();
+    Json line = {{"step", "catalogue"}, {"channel", channel}, {updater::catalogue::latest_version, history.latest_version},
+                 {updater::catalogue::current_base, history.current_base},
+                 {updater::catalogue::versions, steps_json(history.versions)},
+                 {withdrawn_member, steps_json(catalogue->withdrawn)}};
+    add_trust_members(line, *trust);
+    reporter.step(line, label + " (" + store.describe() + "): latestVersion " + history.latest_version + ", currentBase " +
+                            history.current_base + "\n  " + trust_text(*trust) + "\n  steps: " +
+                            steps_text(history.versions) +
+                            (catalogue->withdrawn.empty() ? "" : "\n  withdrawn: " + steps_text(catalogue->withdrawn)) +
+                            (trust->refusal ? "\n  REFUSED: " + *trust->refusal : ""));
+    Findings findings;
+    findings.refused = trust->refusal ? 1 : 0;
 
     std::map<std::string, std::uint64_t> sizes;
     std::set<std::string> missing;
@@ -51,7 +65,6 @@ Result<std::size_t> report_catalogue(const StoreReader& store, const Json& chann
             else missing.insert(item.url);
         }
     }
-    std::size_t stranded = 0;
     for (const HeldPath& held : catalogue_paths(history, catalogue->withdrawn, sizes)) {
         Json archives = Json::array();
         Json absent = Json::array();
@@ -64,7 +77,7 @@ Result<std::size_t> report_catalogue(const StoreReader& store, const Json& chann
             text += " " + item.url + (there ? " (" + byte_text(sizes.at(item.url)) + ")" : " (MISSING)");
         }
         const bool is_stranded = held.stranded() || !absent.empty();
-        stranded += is_stranded ? 1 : 0;
+        findings.stranded += is_stranded ? 1 : 0;
         if (held.path.items.empty()) text += " nothing";
         text += held.path.reaches_latest ? ", " + byte_text(held.bytes) + " in all" : ", never reaching " + history.latest_version;
         if (!absent.empty()) text += "\n    STRANDED: the store lacks an archive on this path.";
@@ -74,18 +87,22 @@ Result<std::size_t> report_catalogue(const StoreReader& store, const Json& chann
                        {"missing", absent}, {"stranded", is_stranded}},
                       text);
     }
-    return stranded;
+    return findings;
 }
 
 }  // namespace
 
-Exit run_status(const StoreReader& store, const std::string& channel, Reporter& reporter) {
+Exit run_status(const StoreReader& store, const std::string& channel, Reporter& reporter, const StatusChecks& checks) {
     std::vector<std::string> channels;
-    std::size_t stranded = 0;
+    Findings all;
+    const auto add = [&](const Findings& one) {
+        all.stranded += one.stranded;
+        all.refused += one.refused;
+    };
     if (channel.empty()) {
-        auto live = report_catalogue(store, nullptr, reporter);
+        auto live = report_catalogue(store, nullptr, checks, reporter);
         if (!live) return finish(reporter, Exit::Failure, "failed", live.error());
-        stranded += *live;
+        add(*live);
         auto listed = list_channels(store);
         if (!listed) return finish(reporter, Exit::Failure, "failed", listed.error());
         if (*listed) channels = std::move(**listed);
@@ -96,15 +113,18 @@ Exit run_status(const StoreReader& store, const std::string& channel, Reporter& 
     }
     for (const std::string& name : channels) {
         const ChannelReader view(store, name);
-        auto one = report_catalogue(view, name, reporter);
+        auto one = report_catalogue(view, name, checks, reporter);
         if (!one) return finish(reporter, Exit::Failure, "failed", one.error());
-        stranded += *one;
+        add(*one);
     }
     const std::size_t catalogues = channels.size() + (channel.empty() ? 1 : 0);
-    return finish(reporter, Exit::Done, "ok",
-                  std::to_string(catalogues) + (catalogues == 1 ? " catalogue, " : " catalogues, ") +
-                      (stranded == 0 ? std::string("nobody stranded.")
-                                     : std::to_string(stranded) + " way(s) that strand players (flagged above)."));
+    std::string text = std::to_string(catalogues) + (catalogues == 1 ? " catalogue, " : " catalogues, ") +
+                       (all.stranded == 0 ? std::string("nobody stranded.")
+                                          : std::to_string(all.stranded) + " way(s) that strand players (flagged above).");
+    if (all.refused == 0) return finish(reporter, Exit::Done, "ok", text);
+    return finish(reporter, Exit::Failure, "failed",
+                  text + " " + std::to_string(all.refused) +
+                      (all.refused == 1 ? " catalogue" : " catalogues") + " that launchers which check refuse (flagged above).");
 }
 
 }  // namespace orlix::publish

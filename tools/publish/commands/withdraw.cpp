@@ -7,13 +7,15 @@
 #include "tools/publish/commands/withdraw.hpp"
 
 #include "commands/updater/catalogue_members.hpp"
+#include "tools/publish/commands/catalogue_publish.hpp"
 #include "tools/publish/rules/catalogue_views.hpp"
 #include "tools/publish/stores/store_lock.hpp"
 #include "tools/publish/stores/store_read.hpp"
 
 namespace orlix::publish {
 
-Exit run_withdraw(const std::string& version, const WritableStore& store, Reporter& reporter) {
+Exit run_withdraw(const std::string& version, const WritableStore& store, Reporter& reporter,
+                  const CatalogueSigning& signing) {
     auto lock = StoreLock::take(store);
     if (!lock) return finish(reporter, Exit::Failure, "failed", lock.error());
     auto catalogue = read_catalogue(store);
@@ -25,24 +27,28 @@ Exit run_withdraw(const std::string& version, const WritableStore& store, Report
     if (!catalogue->text) return refuse(store.describe() + " offers nothing yet.");
     auto withdrawal = withdraw_version(*catalogue->text, version);
     if (!withdrawal) return refuse(withdrawal.error());
+    auto unsigned_refused = signing_refusal(store, catalogue->text, signing);
+    if (!unsigned_refused) return failed(reporter, unsigned_refused.error());
+    if (*unsigned_refused) return refuse(**unsigned_refused);
+    auto document = parse_json(withdrawal->catalogue_text);
+    if (!document) return failed(reporter, "The new catalogue cannot be read: " + document.error());
 
     std::vector<std::string> held = versions_players_hold(catalogue->history, catalogue->withdrawn);
     held.push_back(version);
     const auto stranded = stranded_by(withdrawal->history, held);
-    if (auto replaced = store.replace_catalogue(catalogue->text, withdrawal->catalogue_text); !replaced) {
-        return finish(reporter, Exit::Failure, "failed", replaced.error());
-    }
+    auto scratch = store.make_scratch();
+    if (!scratch) return failed(reporter, "The store's scratch directory cannot be made: " + scratch.error());
+    ScratchGuard guard(store);
+    auto written = publish_catalogue(store, {catalogue->text, std::move(*document), std::nullopt}, signing, *scratch, reporter);
+    if (!written) return failed(reporter, written.error());
     const std::string& latest = withdrawal->history.latest_version;
-    reporter.step({{"step", "catalogue"}, {"name", std::string(catalogue_name)}, {updater::catalogue::latest_version, latest},
-                   {updater::catalogue::current_base, withdrawal->history.current_base}},
-                  "Published " + std::string(catalogue_name) + ": latestVersion " + latest + ", currentBase " +
-                      withdrawal->history.current_base);
     for (const std::string& version_held : stranded) {
         reporter.step({{"step", "stranded"}, {"from", version_held}, {"text", stranded_advice(version_held, latest)}},
                       "Stranded: " + stranded_advice(version_held, latest));
     }
     return finish(reporter, Exit::Done, "ok",
-                  "\"" + version + "\" is withdrawn: new installations get \"" + latest + "\".");
+                  "\"" + version + "\" is withdrawn: new installations get \"" + latest + "\"." +
+                      signing_summary(signing));
 }
 
 }  // namespace orlix::publish

@@ -9,6 +9,7 @@
 #include "base/utf8_path.hpp"
 #include "net/client_options.hpp"
 #include "platform/exclusive_file.hpp"
+#include "tools/publish/rules/catalogue_stamp.hpp"
 #include "tools/publish/rules/md5.hpp"
 
 namespace orlix::publish {
@@ -33,6 +34,15 @@ std::string content_type(std::string_view name) {
     if (ends_with(name, ".json")) return "application/json";
     if (ends_with(name, ".txt") || ends_with(name, ".minisig") || name == lock_name) return "text/plain; charset=utf-8";
     return "application/octet-stream";
+}
+
+// The revision a catalogue's text carries itself, 0 for other files: the
+// step it is written in, so that the store's count and the body's agree.
+std::uint64_t body_revision(std::string_view text) {
+    auto document = parse_json(text);
+    if (!document || !document->is_object()) return 0;
+    auto revision = catalogue_revision(*document);
+    return revision && *revision ? **revision : 0;
 }
 
 std::uint64_t revision_of(const S3Reply& reply) {
@@ -87,6 +97,29 @@ Result<std::optional<std::uint64_t>> S3Store::size_of(std::string_view name) con
                     " without a size it can be held to (Content-Length missing, not a number or longer than 19 digits).");
     }
     return std::optional<std::uint64_t>(*reply->content_length);
+}
+
+Result<std::uint64_t> S3Store::counted_revision(std::string_view name) const {
+    auto reply = m_client.send(Method::Head, name, "", {});
+    if (!reply) return reply.failure();
+    if (reply->status == 404) return std::uint64_t{0};
+    if (reply->status != 200) return fail(m_client.answer_text(*reply, "HEAD", name));
+    return revision_of(*reply);
+}
+
+Result<std::optional<FileFacts>> S3Store::file_facts(std::string_view name) const {
+    auto reply = m_client.send(Method::Head, name, "", {});
+    if (!reply) return reply.failure();
+    if (reply->status == 404) return std::optional<FileFacts>();
+    const auto length = reply->header("content-length");
+    if (reply->status != 200 || !length || length->empty() || length->find_first_not_of("0123456789") != std::string::npos) {
+        return fail(m_client.answer_text(*reply, "HEAD", name));
+    }
+    const auto stored = reply->header("x-amz-meta-sha256");
+    if (stored && stored->size() == 64 && stored->find_first_not_of("0123456789abcdef") == std::string::npos) {
+        return std::optional<FileFacts>(FileFacts{std::stoull(*length), *stored});
+    }
+    return WritableStore::file_facts(name);
 }
 
 Result<fs::path> S3Store::make_scratch() const {
@@ -247,16 +280,17 @@ Status S3Store::replace_small(std::string_view name, const std::optional<std::st
     if (live->text != expected) return fail(changed);
     if (!expected) {
         // The first revision: the file itself is created only where there is none.
-        Headers headers = file_headers(1);
+        Headers headers = file_headers(std::max<std::uint64_t>(1, body_revision(text)));
         headers.emplace_back("If-None-Match", "*");
         auto written = write(name, std::string(text), std::move(headers));
         if (!written) return written.failure();
         return *written == 200 ? Status(Ok{}) : Status(fail(changed));
     }
 
-    // The step from revision n to n+1 is taken by creating its object; only
-    // one writer can.
-    const std::uint64_t next = live->number + 1;
+    // The step from revision n to n+1 (or to the revision the new catalogue
+    // carries, when higher) is taken by creating its object; only one writer
+    // can. Writers that read the same state name the same step.
+    const std::uint64_t next = std::max(live->number + 1, body_revision(text));
     const std::string step = revision_name(name, next);
     const std::string previous_sha = sha256_hex(*expected);
     Headers step_headers{{"Content-Type", content_type(name)}, {"Cache-Control", never_cache},

@@ -64,6 +64,11 @@ public:
     // ListObjectsV2 below the folder `prefix`, every page, keys url-encoded
     // on the way so any name survives the XML.
     Result<std::optional<std::vector<std::string>>> list_names(std::string_view prefix) const override;
+    // HEAD: x-amz-meta-revision; 0 without it or without the object.
+    Result<std::uint64_t> counted_revision(std::string_view name) const override;
+    // HEAD: the size and x-amz-meta-sha256 the upload stored; an object
+    // without that metadata (uploaded by other means) is fetched and hashed.
+    Result<std::optional<FileFacts>> file_facts(std::string_view name) const override;
 
     // The store's names among a listing's keys: those below `root` ("" or
     // "a/b", the store's prefix), without it; folder markers (keys ending in

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/sha256.hpp"
 #include "base/utf8_path.hpp"
 #include "net/client_options.hpp"
 #include "net/http_client.hpp"
@@ -117,6 +118,28 @@ bool same_local_bytes(const fs::path& a, const fs::path& b) {
 
 Result<std::optional<std::vector<std::string>>> StoreReader::list_names(std::string_view) const {
     return std::optional<std::vector<std::string>>();
+}
+
+Result<std::uint64_t> StoreReader::counted_revision(std::string_view) const { return std::uint64_t{0}; }
+
+Result<std::optional<FileFacts>> WritableStore::file_facts(std::string_view name) const {
+    auto size = size_of(name);
+    if (!size) return size.failure();
+    if (!*size) return std::optional<FileFacts>();
+    auto local = local_archive(name);
+    if (!local) return local.failure();
+    std::ifstream in(*local, std::ios::binary);
+    Sha256 sha;
+    std::vector<char> buffer(1u << 20);
+    std::uint64_t read = 0;
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        sha.update(std::string_view(buffer.data(), got));
+        read += got;
+    }
+    if (in.bad() || read != **size) return fail("The store's " + std::string(name) + " cannot be read whole.");
+    return std::optional<FileFacts>(FileFacts{read, to_hex(sha.finish())});
 }
 
 Status WritableStore::remove_file(std::string_view name) const {

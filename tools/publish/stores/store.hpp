@@ -16,6 +16,7 @@
 #include "base/result.hpp"
 #include "base/settings.hpp"
 #include "platform/exclusive_file.hpp"
+#include "tools/publish/rules/catalogue_members.hpp"
 #include "tools/publish/rules/store_names.hpp"
 
 namespace orlix::publish {
@@ -44,6 +45,9 @@ public:
     // The names of the files below `prefix` (a folder name ending in "/", or
     // "" for all), sorted; none when the store cannot list (an https:// one).
     virtual Result<std::optional<std::vector<std::string>>> list_names(std::string_view prefix) const;
+    // The revision the store counts on its own for a file it replaces step by
+    // step (an S3 store's x-amz-meta-revision); 0 where it counts none.
+    virtual Result<std::uint64_t> counted_revision(std::string_view name) const;
 };
 
 class WritableStore : public StoreReader {
@@ -73,6 +77,9 @@ public:
     // Deletes a file; one already gone is no failure. A store that does not
     // override it refuses.
     virtual Status remove_file(std::string_view name) const;
+    // A stored file's size and SHA-256, or none when it is missing: hashed
+    // from its local copy, unless the store keeps the digest beside it.
+    virtual Result<std::optional<FileFacts>> file_facts(std::string_view name) const;
     // The lock file: made only when there is none. AlreadyExists leaves it.
     virtual Result<platform::Created> create_lock(std::string_view record) const = 0;
     virtual void remove_lock() const = 0;

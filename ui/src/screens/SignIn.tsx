@@ -1,4 +1,4 @@
-import { type FormEvent, useState } from 'react';
+import { type FormEvent, type InputHTMLAttributes, useState } from 'react';
 import { login } from '../api/commands';
 import type { SessionResult } from '../api/types';
 
@@ -29,29 +29,25 @@ export function SignIn({ onSignedIn }: { onSignedIn(record: SessionResult): void
       <form className="signin-card" onSubmit={submit}>
         <h1 className="signin-title">Orlix</h1>
         <p className="signin-subtitle">Sign in to continue</p>
-        <div className="field">
-          <label htmlFor="email">Email</label>
-          <input
-            id="email"
-            type="email"
-            autoComplete="email"
-            autoFocus
-            value={email}
-            disabled={busy}
-            onChange={(e) => setEmail(e.target.value)}
-          />
-        </div>
-        <div className="field">
-          <label htmlFor="password">Password</label>
-          <input
-            id="password"
-            type="password"
-            autoComplete="current-password"
-            value={password}
-            disabled={busy}
-            onChange={(e) => setPassword(e.target.value)}
-          />
-        </div>
+        <Field
+          id="email"
+          label="Email"
+          type="email"
+          autoComplete="email"
+          autoFocus
+          value={email}
+          disabled={busy}
+          onChange={setEmail}
+        />
+        <Field
+          id="password"
+          label="Password"
+          type="password"
+          autoComplete="current-password"
+          value={password}
+          disabled={busy}
+          onChange={setPassword}
+        />
         {error !== '' && (
           <p className="signin-error" role="alert">
             {error}
@@ -67,6 +63,23 @@ export function SignIn({ onSignedIn }: { onSignedIn(record: SessionResult): void
           </a>
         </p>
       </form>
+    </div>
+  );
+}
+
+type FieldProps = Pick<InputHTMLAttributes<HTMLInputElement>, 'type' | 'autoComplete' | 'autoFocus' | 'disabled'> & {
+  id: string;
+  label: string;
+  value: string;
+  onChange(value: string): void;
+};
+
+// One labelled input of the form.
+function Field({ id, label, value, onChange, ...input }: FieldProps) {
+  return (
+    <div className="field">
+      <label htmlFor={id}>{label}</label>
+      <input id={id} {...input} value={value} onChange={(e) => onChange(e.target.value)} />
     </div>
   );
 }

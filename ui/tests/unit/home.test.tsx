@@ -35,6 +35,16 @@ function gameBridge(checks: (VersionCheckResult | string)[]) {
   return { bridge, downloads };
 }
 
+/** A fresh machine's home, its Download pressed and the download under way. */
+async function downloadStarted() {
+  const game = gameBridge([NOT_INSTALLED]);
+  const { user } = renderHome();
+  await waitFor(() => expect(playButton().textContent).toBe('Download'));
+  await user.click(playButton());
+  await waitFor(() => expect(game.downloads).toHaveLength(1));
+  return game;
+}
+
 async function emit(bridge: FakeBridge, ...events: ReturnType<typeof progressEvent>[]) {
   await act(async () => {
     for (const event of events) bridge.emit('update_progress', event);
@@ -83,11 +93,7 @@ describe('play control', () => {
   });
 
   it('checks again quietly after done and continues an installation left behind', async () => {
-    const { bridge, downloads } = gameBridge([NOT_INSTALLED]);
-    const { user } = renderHome();
-    await waitFor(() => expect(playButton().textContent).toBe('Download'));
-    await user.click(playButton());
-    await waitFor(() => expect(downloads).toHaveLength(1));
+    const { bridge, downloads } = await downloadStarted();
 
     const recheck = deferred<VersionCheckResult>();
     bridge.on('check_version', () => recheck.promise);
@@ -261,11 +267,7 @@ describe('play control', () => {
   });
 
   it('draws a burst of events once, with the newest record', async () => {
-    const { bridge, downloads } = gameBridge([NOT_INSTALLED]);
-    const { user } = renderHome();
-    await waitFor(() => expect(playButton().textContent).toBe('Download'));
-    await user.click(playButton());
-    await waitFor(() => expect(downloads).toHaveLength(1));
+    const { bridge } = await downloadStarted();
 
     let drawnDuringBurst = '';
     await act(async () => {

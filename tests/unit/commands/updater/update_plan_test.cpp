@@ -66,6 +66,32 @@ TEST(UpdatePlan, ItemVersionIsWhatTheArchiveInstalls) {
     EXPECT_EQ(plan_update("", two_patches, store).at(0).version, "1.0.0");
 }
 
+// Each item carries what its step says of its archive; the base archive of a
+// fresh installation what the first "base" entry of currentBase says.
+TEST(UpdatePlan, ItemsCarryTheirStepsSizeDigestAndGrowth) {
+    const std::string digest(64, 'a');
+    VersionEntry base{"1.0.0", "base", "", 100, digest, 1000};
+    VersionEntry patch{"1.1.0", "patch", "1.0.0", 10, std::nullopt, 5};
+    VersionEntry plain{"1.2.0", "patch", "1.1.0"};
+    const VersionHistory history = catalogue("1.2.0", "1.0.0", {{"1.0.0", "patch", "0.9.0", 1, digest, 1}, base, patch, plain});
+
+    const auto fresh = plan_update("", history, store);
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fresh[0].facts.size, 100u) << "not the patch that also makes 1.0.0";
+    EXPECT_EQ(fresh[0].facts.sha256, digest);
+    EXPECT_EQ(fresh[0].facts.growth, 1000u);
+
+    const auto chain = plan_update("1.0.0", history, store);
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_EQ(chain[0].facts.size, 10u);
+    EXPECT_FALSE(chain[0].facts.sha256.has_value());
+    EXPECT_EQ(chain[0].facts.growth, 5u);
+    EXPECT_FALSE(chain[1].facts.size || chain[1].facts.sha256 || chain[1].facts.growth);
+
+    const auto no_base_entry = plan_update("", catalogue("2.0.0", "2.0.0", {}), store);
+    EXPECT_FALSE(no_base_entry.at(0).facts.size.has_value());
+}
+
 TEST(UpdatePlan, VersionsThatCannotNameAStagedFile) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"1.0.0", true}, {"1.0.0-beta+7", true}, {"..", true}, {"", true},

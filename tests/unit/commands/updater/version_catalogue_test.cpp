@@ -47,8 +47,55 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"nul_after_document", "{\"latestVersion\":\"1\",\"currentBase\":\"1\",\"versions\":[]}\0"sv, false},
         ParseCase{"trailing_text", R"({"latestVersion":"1","currentBase":"1","versions":[]} x)", false},
         ParseCase{"repeated_member", R"({"latestVersion":"1","latestVersion":"2","currentBase":"1","versions":[]})", false},
-        ParseCase{"repeated_entry_member", R"({"latestVersion":"1","currentBase":"1","versions":[{"version":"1","type":"base","type":"patch"}]})", false}),
+        ParseCase{"repeated_entry_member", R"({"latestVersion":"1","currentBase":"1","versions":[{"version":"1","type":"base","type":"patch"}]})", false},
+        // The members of a store that checks: each with its type, or the whole document goes.
+        ParseCase{"checked_members", R"({"latestVersion":"1","currentBase":"1","revision":42,"expires":"2027-02-01T00:00:00Z","versions":[{"version":"1","type":"base","size":0,"sha256":"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855","growth":7}],"fileLists":{"1":{"size":3,"sha256":"x"}}})", true},
+        ParseCase{"revision_zero", R"({"latestVersion":"1","currentBase":"1","revision":0,"versions":[]})", false},
+        ParseCase{"revision_negative", R"({"latestVersion":"1","currentBase":"1","revision":-3,"versions":[]})", false},
+        ParseCase{"revision_fraction", R"({"latestVersion":"1","currentBase":"1","revision":4.5,"versions":[]})", false},
+        ParseCase{"revision_text", R"({"latestVersion":"1","currentBase":"1","revision":"4","versions":[]})", false},
+        ParseCase{"revision_too_large", R"({"latestVersion":"1","currentBase":"1","revision":18446744073709551616,"versions":[]})", false},
+        ParseCase{"revision_repeated", R"({"latestVersion":"1","currentBase":"1","revision":4,"revision":3,"versions":[]})", false},
+        ParseCase{"expires_not_a_date", R"({"latestVersion":"1","currentBase":"1","expires":"tomorrow","versions":[]})", false},
+        ParseCase{"expires_number", R"({"latestVersion":"1","currentBase":"1","expires":1767225600,"versions":[]})", false},
+        ParseCase{"size_negative", R"({"latestVersion":"1","currentBase":"1","versions":[{"version":"1","type":"base","size":-1}]})", false},
+        ParseCase{"size_text", R"({"latestVersion":"1","currentBase":"1","versions":[{"version":"1","type":"base","size":"5"}]})", false},
+        ParseCase{"growth_fraction", R"({"latestVersion":"1","currentBase":"1","versions":[{"version":"1","type":"base","growth":1.5}]})", false},
+        ParseCase{"sha256_upper_case", R"({"latestVersion":"1","currentBase":"1","versions":[{"version":"1","type":"base","sha256":"E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"}]})", false},
+        ParseCase{"sha256_short", R"({"latestVersion":"1","currentBase":"1","versions":[{"version":"1","type":"base","sha256":"e3b0c442"}]})", false},
+        ParseCase{"sha256_null", R"({"latestVersion":"1","currentBase":"1","versions":[{"version":"1","type":"base","sha256":null}]})", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CatalogueParsing, ReadsTheMembersOfAStoreThatChecks) {
+    const auto parsed = parse_version_history(
+        R"({"latestVersion":"1.1.0","currentBase":"1.0.0","revision":42,"expires":"2027-02-01T01:30:00+01:00",)"
+        R"("versions":[{"version":"1.0.0","type":"base","size":624416125,"sha256":"00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff","growth":1000618147},)"
+        R"({"version":"1.1.0","previousVersion":"1.0.0","type":"patch"}]})");
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(parsed->revision, 42u);
+    ASSERT_TRUE(parsed->expires.has_value());
+    EXPECT_EQ(parsed->expires->time_since_epoch(), std::chrono::seconds(1801441800)) << "00:30 UTC";
+    const VersionEntry& base = parsed->versions[0];
+    EXPECT_EQ(base.size, 624416125u);
+    EXPECT_EQ(base.sha256, "00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff");
+    EXPECT_EQ(base.growth, 1000618147u);
+    const VersionEntry& patch = parsed->versions[1];
+    EXPECT_FALSE(patch.size || patch.sha256 || patch.growth) << "a step without them has none";
+
+    const auto plain = parse_version_history(R"({"latestVersion":"1","currentBase":"1","versions":[]})");
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(plain->revision, 0u);
+    EXPECT_FALSE(plain->expires.has_value());
+}
+
+TEST(CatalogueParsing, TheBaseArchiveIsTheFirstBaseEntryOfItsVersion) {
+    VersionHistory history;
+    history.versions = {{"1.0.0", "patch", "0.9.0"}, {"1.0.0", "base", "", 10}, {"1.0.0", "base", "", 20}};
+    const VersionEntry* base = find_base_entry("1.0.0", history);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->size, 10u);
+    EXPECT_EQ(find_base_entry("2.0.0", history), nullptr);
+}
 
 VersionHistory catalogue(std::string latest, std::string base, std::vector<VersionEntry> entries) {
     return VersionHistory{std::move(latest), std::move(base), std::move(entries)};

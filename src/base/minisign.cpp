@@ -1,4 +1,4 @@
-#include "self_update/minisign.hpp"
+#include "base/minisign.hpp"
 
 #include <sodium.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace orlix::self_update {
+namespace orlix {
 namespace {
 
 constexpr std::string_view untrusted_prefix = "untrusted comment: ";
@@ -47,6 +47,8 @@ std::vector<std::string> file_lines(const std::vector<std::uint8_t>& file) {
     return lines;
 }
 
+std::vector<std::uint8_t> as_bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
 std::optional<std::vector<std::uint8_t>> decode_file(std::string_view base64_text) {
     // A configured value may carry the line feed of the file it came from.
     while (!base64_text.empty() && (base64_text.back() == '\n' || base64_text.back() == '\r')) base64_text.remove_suffix(1);
@@ -55,34 +57,14 @@ std::optional<std::vector<std::uint8_t>> decode_file(std::string_view base64_tex
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-Failure bad_key(std::string_view why) { return fail("invalid update public key: " + std::string(why)); }
+Failure key_failure(KeyRole role, std::string_view why) {
+    const char* prefix = role == KeyRole::Update ? "invalid update public key: " : "invalid content store public key: ";
+    return fail(prefix + std::string(why));
+}
 Failure bad_signature(std::string_view why) { return fail("invalid update signature: " + std::string(why)); }
 
-}  // namespace
-
-Result<PublicKey> parse_public_key(std::string_view base64_key_file) {
-    if (!sodium_ready()) return bad_key("the signature library cannot start");
-    const auto file = decode_file(base64_key_file);
-    if (!file) return bad_key("not base64");
-    const auto lines = file_lines(*file);
-    if (lines.size() != 2) return bad_key("not a two-line key file");
-    if (!starts_with(lines[0], untrusted_prefix)) return bad_key("no untrusted comment line");
-    const auto key = decode_base64(lines[1]);
-    if (!key) return bad_key("key line is not base64");
-    if (key->size() != 42) return bad_key("key is not 42 bytes");
-    if ((*key)[0] != 'E' || (*key)[1] != 'd') return bad_key("key algorithm is not Ed25519");
-
-    PublicKey result;
-    std::copy_n(key->begin() + 2, 8, result.key_id.begin());
-    std::copy_n(key->begin() + 10, 32, result.key.begin());
-    return result;
-}
-
-Result<PackageSignature> parse_signature(std::string_view base64_signature_file) {
+Result<PackageSignature> parse_signature_lines(const std::vector<std::string>& lines) {
     if (!sodium_ready()) return bad_signature("the signature library cannot start");
-    const auto file = decode_file(base64_signature_file);
-    if (!file) return bad_signature("not base64");
-    const auto lines = file_lines(*file);
     if (lines.size() != 4) return bad_signature("not a four-line signature file");
     if (!starts_with(lines[0], untrusted_prefix)) return bad_signature("no untrusted comment line");
     if (!starts_with(lines[2], trusted_prefix)) return bad_signature("no trusted comment line");
@@ -108,6 +90,37 @@ Result<PackageSignature> parse_signature(std::string_view base64_signature_file)
     result.trusted_comment = lines[2].substr(trusted_prefix.size());
     std::copy_n(global->begin(), 64, result.global_signature.begin());
     return result;
+}
+
+}  // namespace
+
+Result<PublicKey> parse_public_key(std::string_view base64_key_file, KeyRole role) {
+    const auto bad_key = [role](std::string_view why) { return key_failure(role, why); };
+    if (!sodium_ready()) return bad_key("the signature library cannot start");
+    const auto file = decode_file(base64_key_file);
+    if (!file) return bad_key("not base64");
+    const auto lines = file_lines(*file);
+    if (lines.size() != 2) return bad_key("not a two-line key file");
+    if (!starts_with(lines[0], untrusted_prefix)) return bad_key("no untrusted comment line");
+    const auto key = decode_base64(lines[1]);
+    if (!key) return bad_key("key line is not base64");
+    if (key->size() != 42) return bad_key("key is not 42 bytes");
+    if ((*key)[0] != 'E' || (*key)[1] != 'd') return bad_key("key algorithm is not Ed25519");
+
+    PublicKey result;
+    std::copy_n(key->begin() + 2, 8, result.key_id.begin());
+    std::copy_n(key->begin() + 10, 32, result.key.begin());
+    return result;
+}
+
+Result<PackageSignature> parse_signature(std::string_view base64_signature_file) {
+    const auto file = decode_file(base64_signature_file);
+    if (!file) return bad_signature("not base64");
+    return parse_signature_lines(file_lines(*file));
+}
+
+Result<PackageSignature> parse_signature_file(std::string_view signature_file) {
+    return parse_signature_lines(file_lines(as_bytes(signature_file)));
 }
 
 Status verify_signature(std::span<const std::uint8_t> data, const PackageSignature& signature, const PublicKey& key) {
@@ -144,4 +157,4 @@ Status verify_package(std::span<const std::uint8_t> data, std::string_view base6
     return verify_signature(data, *signature, *key);
 }
 
-}  // namespace orlix::self_update
+}  // namespace orlix

@@ -9,8 +9,12 @@
 //   "trusted comment: <text>\n" + base64(signature over the signature and the trusted comment) + "\n"
 // Algorithm "ED" signs the BLAKE2b-512 digest of the data, the legacy "Ed" the data itself.
 //
+// The same signature file as it lies beside a signed file: the four lines
+// themselves, not their base64.
+//
 // Failure texts:
-//   "invalid update public key: <why>"
+//   "invalid update public key: <why>" ("invalid content store public key: <why>"
+//                                       for the content store's key)
 //   "invalid update signature: <why>"
 //   "the update is signed with another key"
 //   "the update's signature does not verify"
@@ -23,7 +27,7 @@
 
 #include "base/result.hpp"
 
-namespace orlix::self_update {
+namespace orlix {
 
 using KeyId = std::array<std::uint8_t, 8>;
 
@@ -42,8 +46,13 @@ struct PackageSignature {
     std::array<std::uint8_t, 64> global_signature{};
 };
 
-Result<PublicKey> parse_public_key(std::string_view base64_key_file);
+// Whose key a configured text is: its failure texts name it.
+enum class KeyRole { Update, ContentStore };
+
+Result<PublicKey> parse_public_key(std::string_view base64_key_file, KeyRole role = KeyRole::Update);
 Result<PackageSignature> parse_signature(std::string_view base64_signature_file);
+// The signature file's own bytes (a ".minisig" file).
+Result<PackageSignature> parse_signature_file(std::string_view signature_file);
 
 // Checks `data` against the signature and the key: same key id, the data's
 // signature, and the signature over the trusted comment. Safe from any thread.
@@ -53,4 +62,4 @@ Status verify_signature(std::span<const std::uint8_t> data, const PackageSignatu
 Status verify_package(std::span<const std::uint8_t> data, std::string_view base64_signature_file,
                       std::string_view base64_public_key_file);
 
-}  // namespace orlix::self_update
+}  // namespace orlix
