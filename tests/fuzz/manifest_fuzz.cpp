@@ -9,8 +9,8 @@
 
 #include "fuzz_support.hpp"
 #include "self_update/manifest.hpp"
-#include "self_update/minisign.hpp"
-#include "self_update/rfc3339.hpp"
+#include "base/minisign.hpp"
+#include "base/rfc3339.hpp"
 
 using namespace orlix;
 using namespace orlix::self_update;

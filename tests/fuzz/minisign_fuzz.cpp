@@ -3,9 +3,11 @@
 // two texts are given already in base64 (bit 0: the key, bit 1: the
 // signature); the others are encoded here, so that the files inside are what
 // the fuzzer varies. Then, NUL-separated: the key file, the signature file,
-// the package. Properties: the one-call check agrees with its steps, and a
-// signature that verifies stops verifying when one bit of the package or one
-// byte of the trusted comment changes.
+// the package. Properties: the one-call check agrees with its steps, the
+// signature file reads the same in base64 and as its own bytes, a key reads
+// the same for either role but for its texts, and a signature that verifies
+// stops verifying when one bit of the package or one byte of the trusted
+// comment changes.
 #include <sodium.h>
 
 #include <cstddef>
@@ -13,7 +15,7 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "self_update/minisign.hpp"
+#include "base/minisign.hpp"
 #include "self_update/release_comment.hpp"
 
 using namespace orlix;
@@ -44,6 +46,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto signature = parse_signature(signature_text);
     if (!key) require(key.error().starts_with("invalid update public key: "), "a refused key says so");
     if (!signature) require(signature.error().starts_with("invalid update signature: "), "a refused signature says so");
+
+    if (!(mode & 2)) {
+        const auto from_bytes = parse_signature_file(parts[1]);
+        require(from_bytes.ok() == signature.ok(), "a signature file reads the same as its bytes and in base64");
+        if (from_bytes) {
+            require(from_bytes->trusted_comment == signature->trusted_comment && from_bytes->signature == signature->signature &&
+                        from_bytes->global_signature == signature->global_signature && from_bytes->key_id == signature->key_id,
+                    "both readings give the same signature");
+        } else {
+            require(from_bytes.error() == signature.error(), "both readings give the same text");
+        }
+    }
+    const auto content_key = parse_public_key(key_text, KeyRole::ContentStore);
+    require(content_key.ok() == key.ok(), "a key reads the same for either role");
+    if (!key) {
+        require(content_key.error() == "invalid content store public key: " + key.error().substr(std::string_view("invalid update public key: ").size()),
+                "the content store key's texts name it");
+    }
 
     const auto whole = verify_package(package, signature_text, key_text);
     if (!key || !signature) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "self_update/rfc3339.hpp"
+#include "base/rfc3339.hpp"
 
 using namespace orlix;
 using orlix::fuzz::require;
@@ -33,7 +33,7 @@ bool second_reading(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = fuzz::as_text(data, size);
-    const bool accepted = self_update::is_rfc3339_date_time(text);
+    const bool accepted = is_rfc3339_date_time(text);
     // The pattern reader recurses per character; long texts only run the first.
     if (size > 200) return 0;
     require(accepted == second_reading(std::string(text)), "both readings of a date-time agree");
