@@ -69,7 +69,7 @@ else
   player_copy=$(mktemp -d "${TMPDIR:-/tmp}/orlix-player-XXXXXX")
   mkdir -p "$player_copy/repo/tests" "$player_copy/repo/tools" "$player_copy/repo/build/bin" "$player_copy/tmp"
   cp -r tests/e2e tests/devservices tests/package "$player_copy/repo/tests/"
-  cp -r tools/sample-game "$player_copy/repo/tools/"
+  cp -r tools/sample-game tools/signing "$player_copy/repo/tools/"
   cp build/bin/orlix-devservices build/bin/orlix-publish "$player_copy/repo/build/bin/"
   chmod -R a+rX "$player_copy"
   chown nobody "$player_copy/tmp"

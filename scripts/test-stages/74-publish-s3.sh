@@ -17,9 +17,10 @@
 #      to push again);
 #      Every catalogue is signed with the development content key: the
 #      stopped push's too, whose completed catalogue the next push follows at
-#      a revision above both the body's and the metadata's; resign renews it
-#      at the next revision with an expiry, its step object and signature in
-#      place, and status checks the signature;
+#      the next revision (the body's, the only one); resign renews it at the
+#      next revision with an expiry, its step object (named by the revision
+#      and the SHA-256 of the catalogue it replaced) and signature in place,
+#      and status checks the signature;
 #   5. build/bin/orlix-invoke download_update installs from radosgw's own HTTP
 #      endpoint, fresh in two runs, each step byte-identical to its build
 #      folder; orlix-publish verify passes against the s3:// store;
@@ -29,7 +30,9 @@
 #      which status names; the channel dropped and an archive left under a
 #      name with a space and a "+": prune is refused under another's lock, its
 #      dry run (no lock) lists exactly those archives, two runs a second apart
-#      delete them, live archives and the catalogue untouched, verify passes.
+#      delete them, live archives and the catalogue untouched, verify passes;
+#      the live catalogue uploaded again by another client without its
+#      metadata and its revision: two pushes go live after it, signed.
 # Every daemon runs as a child of this script and is stopped by its pid.
 # Reuses the build of the earlier stages (orlix-publish, orlix-invoke).
 # Measured here (2 cores shared with other work): 26 to 28 s with the builds
@@ -61,8 +64,10 @@ ceph_start "$work/ceph" || exit 1
 echo "radosgw answers at $rgw_url ($((SECONDS - started)) s)"
 export ORLIX_S3_ENDPOINT="$rgw_url" ORLIX_S3_ACCESS_KEY_ID="$rgw_access_key" ORLIX_S3_SECRET_ACCESS_KEY="$rgw_secret_key"
 export ORLIX_S3_PART_SIZE=65536
+# The keys go to curl in a config file, never on a command line (printf is the shell's own).
+(umask 077; printf 'user = "%s:%s"\n' "$rgw_access_key" "$rgw_secret_key" >"$work/s3-keys")
 signed() {  # signed CURL-ARGS...: a request signed with the user's keys (body from --data-binary or none)
-  curl -sS --aws-sigv4 "aws:amz:us-east-1:s3" --user "$rgw_access_key:$rgw_secret_key" "$@"
+  curl -sS --aws-sigv4 "aws:amz:us-east-1:s3" -K "$work/s3-keys" "$@"
 }
 empty_sha=$(printf '' | sha256sum | cut -c1-64)
 check "the bucket is made" signed -f -o /dev/null -X PUT -H "x-amz-content-sha256: $empty_sha" "$rgw_url/games"
@@ -142,8 +147,8 @@ catalogue["note"] = "written by a push that stopped"
 catalogue["revision"] = 4
 open(sys.argv[2], "w").write(json.dumps(catalogue, indent=2) + "\n")
 PY
-check "the live catalogue is revision 3, in its body and its metadata" sh -c \
-  "curl -sfI '$rgw_url/games/live/version-history.json' | grep -qi '^x-amz-meta-revision: 3' &&
+check "the live catalogue is revision 3, in its body alone" sh -c \
+  "! curl -sfI '$rgw_url/games/live/version-history.json' | grep -qi '^x-amz-meta-revision:' &&
    python3 -c 'import json,sys; sys.exit(0 if json.load(open(sys.argv[1]))[\"revision\"] == 3 else 1)' '$work/live.json'"
 minisign -S -s tools/signing/dev-content-key.secret -m "$work/stopped.json" -x "$work/stopped.minisig" >/dev/null </dev/null
 check "the stopped push's signature" signed -f -o /dev/null -T "$work/stopped.minisig" -H "If-None-Match: *" \
@@ -152,7 +157,7 @@ check "the stopped push's signature" signed -f -o /dev/null -T "$work/stopped.mi
 check "a stopped push's revision 4" signed -f -o /dev/null -T "$work/stopped.json" -H "If-None-Match: *" \
   -H "x-amz-meta-previous-sha256: $(sha256sum "$work/live.json" | cut -c1-64)" \
   -H "x-amz-content-sha256: $(sha256sum "$work/stopped.json" | cut -c1-64)" \
-  "$rgw_url/games/live/.revisions/version-history.json/4"
+  "$rgw_url/games/live/.revisions/version-history.json/4-$(sha256sum "$work/live.json" | cut -c1-64)"
 check "push 1.3.0 completes it and asks to push again" status_is 1 "$publish" push --store "$store" --build "$case_dir" --version 1.3.0
 check "saying so" output_has "Completed s3://games/live/version-history.json revision 4" \
   "The store's catalogue changed while the push ran; nothing was replaced. Push again."
@@ -161,15 +166,20 @@ check "push 1.3.0 again" status_is 0 "$publish" push --store "$store" --build "$
 check "the catalogue kept the member it did not know and names 1.3.0" sh -c \
   "curl -sf '$rgw_url/games/live/version-history.json' | python3 -c 'import json,sys; c=json.load(sys.stdin); sys.exit(0 if c.get(\"note\") and c[\"latestVersion\"] == \"1.3.0\" else 1)'"
 # signed_catalogue_is REVISION: the live catalogue carries REVISION in its body
-# and its metadata, its step object is there, and Debian's minisign accepts
-# its signature; every step's size and sha256 are its archive's.
+# (and none in metadata), a step object .revisions/version-history.json/REVISION-…
+# holds it, and Debian's minisign accepts its signature; every step's size and
+# sha256 are its archive's.
 signed_catalogue_is() {
-  local revision=$1
+  local revision=$1 key found=
   curl -sf "$rgw_url/games/live/version-history.json" -o "$work/catalogue.json" || return 1
-  curl -sfI "$rgw_url/games/live/version-history.json" | grep -qi "^x-amz-meta-revision: $revision" ||
-    { echo "  metadata revision is not $revision"; return 1; }
-  signed -sf -o /dev/null -I -H "x-amz-content-sha256: $empty_sha" "$rgw_url/games/live/.revisions/version-history.json/$revision" ||
-    { echo "  no step object $revision"; return 1; }
+  ! curl -sfI "$rgw_url/games/live/version-history.json" | grep -qi "^x-amz-meta-revision:" ||
+    { echo "  a revision in metadata"; return 1; }
+  for key in $(signed -f -H "x-amz-content-sha256: $empty_sha" \
+      "$rgw_url/games?list-type=2&prefix=live%2F.revisions%2Fversion-history.json%2F$revision-" |
+      grep -o '<Key>[^<]*</Key>' | sed 's/<[^>]*>//g'); do
+    signed -f -H "x-amz-content-sha256: $empty_sha" "$rgw_url/games/$key" | cmp -s - "$work/catalogue.json" && found=1
+  done
+  [ -n "$found" ] || { echo "  no step object $revision-… holds it"; return 1; }
   curl -sf -o "$work/catalogue.minisig" \
     "$rgw_url/games/live/signatures/$(sha256sum "$work/catalogue.json" | cut -c1-64).minisig" || { echo "  no signature"; return 1; }
   minisign -V -q -p tools/signing/dev-content-key.pub -m "$work/catalogue.json" -x "$work/catalogue.minisig" || return 1
@@ -295,6 +305,20 @@ check "prune again: nothing left to do" status_is 0 "$publish" prune --store "$s
 check "the record is empty" output_has "0 archive(s) removed, 0 wait for the grace period."
 check "verify still passes" status_is 0 "$publish" verify --store "$store" --install-dir "$install"
 echo "channel, status and prune: $((SECONDS - section_started)) s"
+
+# The catalogue uploaded again by another client: no metadata, and the body
+# without its revision (which then counts as 0).
+echo "--- the catalogue uploaded again by another client"
+curl -sf "$rgw_url/games/live/version-history.json" |
+  python3 -c 'import json,sys; c=json.load(sys.stdin); c.pop("revision"); print(json.dumps(c, indent=2))' >"$work/by-hand.json"
+check "uploaded by hand" signed -f -o /dev/null -T "$work/by-hand.json" -H "Content-Type: application/json" \
+  -H "x-amz-content-sha256: $(sha256sum "$work/by-hand.json" | cut -c1-64)" "$rgw_url/games/live/version-history.json"
+for version in 1.5.0 1.6.0; do
+  cp -a "$case_dir" "$work/build-$version"
+  echo "level of $version" >"$work/build-$version/data/levels/level5.map"
+  check "push $version after it" status_is 0 "$publish" push --store "$store" --build "$work/build-$version" --version "$version"
+done
+check "revision 2: signed, in body and step, with each archive's size and SHA-256" signed_catalogue_is 2
 
 echo "radosgw stage: $((SECONDS - started)) s"
 exit "$failed"

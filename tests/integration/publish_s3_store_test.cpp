@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 
+#include "base/sha256.hpp"
 #include "net/client_options.hpp"
 #include "support/https_test_server.hpp"
 #include "support/publish_fixture.hpp"
 #include "tools/publish/commands/push.hpp"
+#include "tools/publish/stores/channel_store.hpp"
 #include "tools/publish/stores/s3_store.hpp"
 #include "tools/publish/stores/store_lock.hpp"
 
@@ -291,6 +294,188 @@ TEST(PublishS3Push, ASizeTooLongToBeOneFailsThePushAndReleasesTheLock) {
     EXPECT_EQ(second.last_text(), "The store's windows/1.0.0.base.zip cannot be checked: " + size.error());
     EXPECT_FALSE(objects.has("live/publish.lock"));
     EXPECT_TRUE(objects.has("live/windows/1.1.0.patch.zip")) << "the archive went up; the catalogue did not move";
+}
+
+std::string sha256_of(std::string_view bytes) {
+    Sha256 sha;
+    sha.update(bytes);
+    return to_hex(sha.finish());
+}
+
+std::uint64_t revision_in(const std::string& text) { return parse_json(text).value().at("revision").get<std::uint64_t>(); }
+
+const test::Tree third_build = {{"Orlix.exe", "exe 3"}, {"data/a.pak", "a 3"}, {"data/b.pak", "b 2"}};
+const test::Tree fourth_build = {{"Orlix.exe", "exe 4"}, {"data/a.pak", "a 3"}, {"data/b.pak", "b 4"}};
+
+// What other hands do to a store between two pushes; after each, pushes go
+// on from the catalogue's own revision (a step is named by the bytes it
+// replaces, so no name an earlier history took can stand in the way).
+TEST(PublishS3Push, PushesGoOnWhateverElseHappenedToTheStore) {
+    struct Case {
+        const char* what;
+        const char* into;  // "" or a channel
+        std::function<void(Objects&, const std::string& folder)> disturb;
+        std::uint64_t revision_after;  // of the push that follows
+    };
+    const Case cases[] = {
+        {"the catalogue uploaded again by another client, without metadata or revision", "",
+         [](Objects& objects, const std::string& folder) {
+             auto& live = objects.stored.at(folder + "version-history.json");
+             Json document = parse_json(live.body).value();
+             document.erase("revision");
+             live = {document.dump(2), {}};
+         },
+         1},
+        {"a dropped channel made again under the same name", "beta",
+         [](Objects& objects, const std::string& folder) { objects.stored.erase(folder + "version-history.json"); }, 1},
+        {"the live catalogue deleted and made again", "",
+         [](Objects& objects, const std::string& folder) { objects.stored.erase(folder + "version-history.json"); }, 1},
+        {"the step records deleted", "",
+         [](Objects& objects, const std::string&) {
+             std::erase_if(objects.stored, [](const auto& object) { return object.first.starts_with("live/.revisions/"); });
+         },
+         3},
+        {"records and metadata of the earlier protocol", "",
+         [](Objects& objects, const std::string& folder) {
+             // Steps named by the next revision alone, and a count in metadata
+             // above the body's: neither is read any more.
+             for (const char* step : {"3", "4", "9"}) objects.stored["live/.revisions/version-history.json/" + std::string(step)] = {"{}", {}};
+             objects.stored.at(folder + "version-history.json").meta = {{"x-amz-meta-revision", "9"}};
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Objects objects;
+        const auto server = object_server(objects);
+        const S3Store s3(config_for(server), net::client_options(server.settings()));
+        std::optional<ChannelStore> channel;
+        if (*c.into) channel.emplace(s3, c.into);
+        const WritableStore& store = channel ? static_cast<const WritableStore&>(*channel) : s3;
+        const std::string folder = *c.into ? "live/channels/" + std::string(c.into) + "/" : "live/";
+        test::PublishFixture f;
+        const auto push = [&](const char* version, const test::Tree& files) {
+            test::Captured out;
+            const Exit exit = run_push({version, f.make_build(std::string("b") + version, files), BaseRequest::No, 2}, store,
+                                       out.reporter, f.context);
+            EXPECT_EQ(exit, Exit::Done) << version << ": " << out.last_text();
+        };
+        push("1.0.0", first_build);
+        push("1.1.0", second_build);
+        {
+            std::lock_guard lock(objects.mutex);
+            c.disturb(objects, folder);
+        }
+        // A store without a catalogue starts again from a base.
+        const bool again = !objects.has(folder + "version-history.json");
+        push(again ? "2.0.0" : "1.2.0", again ? first_build : third_build);
+        EXPECT_EQ(revision_in(objects.stored.at(folder + "version-history.json").body), c.revision_after);
+        push(again ? "2.1.0" : "1.3.0", again ? second_build : fourth_build);
+        const std::string live = objects.stored.at(folder + "version-history.json").body;
+        EXPECT_EQ(revision_in(live), c.revision_after + 1);
+        EXPECT_FALSE(objects.stored.at(folder + "version-history.json").meta.count("x-amz-meta-revision"))
+            << "the revision is the body's alone";
+    }
+}
+
+// A push that took its step and stopped before writing the catalogue: the
+// next writer from the same catalogue finishes it when all it offers is
+// still there, and otherwise leaves it and takes the next name.
+TEST(PublishS3Push, AStoppedPushsStepIsCompletedOnlyWhileItsArchivesAreThere) {
+    struct Case {
+        const char* what;
+        bool archive_pruned;
+    };
+    for (const Case c : {Case{"its archives there", false}, Case{"an archive it offers pruned since", true}}) {
+        SCOPED_TRACE(c.what);
+        Objects objects;
+        const auto server = object_server(objects);
+        std::vector<Json> store_lines;
+        const S3Store store(config_for(server), net::client_options(server.settings()),
+                            [&](const Json& line, const std::string&) { store_lines.push_back(line); });
+        test::PublishFixture f;
+        test::Captured first;
+        ASSERT_EQ(run_push({"1.0.0", f.make_build("b1", first_build), BaseRequest::No, 2}, store, first.reporter, f.context),
+                  Exit::Done);
+        const std::string live_1_0 = objects.stored.at("live/version-history.json").body;
+        test::Captured stopped;
+        ASSERT_EQ(run_push({"1.1.0", f.make_build("b2", second_build), BaseRequest::No, 2}, store, stopped.reporter, f.context),
+                  Exit::Done);
+        // Rewind: 1.1.0's catalogue stands as the step from 1.0.0's, never written.
+        const std::string live_1_1 = objects.stored.at("live/version-history.json").body;
+        const std::string step = "live/" + S3Store::step_name("version-history.json", 2, sha256_of(live_1_0), 1);
+        ASSERT_TRUE(objects.has(step));
+        ASSERT_EQ(objects.stored.at(step).body, live_1_1);
+        objects.stored.at("live/version-history.json").body = live_1_0;
+        if (c.archive_pruned) objects.stored.erase("live/windows/1.1.0.patch.zip");
+
+        test::Captured next;
+        const Exit exit = run_push({"1.2.0", f.make_build("b3", third_build), BaseRequest::No, 2}, store, next.reporter, f.context);
+        const std::string live = objects.stored.at("live/version-history.json").body;
+        if (!c.archive_pruned) {
+            EXPECT_EQ(exit, Exit::Failure);
+            EXPECT_EQ(next.last_text(), catalogue_changed_text);
+            EXPECT_EQ(live, live_1_1) << "the stopped push's catalogue, completed";
+            ASSERT_EQ(store_lines.size(), 1u);
+            EXPECT_EQ(store_lines[0]["step"], "completed");
+            continue;
+        }
+        EXPECT_EQ(exit, Exit::Done) << next.last_text();
+        EXPECT_EQ(live.find("1.1.0.patch.zip"), std::string::npos) << "the live catalogue names no missing archive";
+        EXPECT_EQ(revision_in(live), 2u);
+        ASSERT_EQ(store_lines.size(), 1u);
+        EXPECT_EQ(store_lines[0], Json({{"step", "abandoned"},
+                                        {"name", "s3://games/" + step},
+                                        {"missing", "windows/1.1.0.patch.zip"}}));
+        EXPECT_EQ(objects.stored.at(step).body, live_1_1) << "an abandoned step stays as it was";
+        const std::string taken = "live/" + S3Store::step_name("version-history.json", 2, sha256_of(live_1_0), 2);
+        EXPECT_EQ(objects.stored.at(taken).body, live);
+    }
+}
+
+// Steps already there from the very bytes a writer replaces: what it makes of them.
+TEST(PublishS3Store, StepsFromTheSameBytesAreCompletedOnlyForACatalogueWithAllItsArchives) {
+    const std::string before = R"({"revision": 1, "versions": []})";
+    const std::string mine = R"({"revision": 2, "versions": [{"version": "1.0.0", "type": "base"}]})";
+    const std::string missing = R"({"revision": 2, "versions": [{"version": "9.0.0", "type": "base"}]})";
+    const std::string manifest_a = R"({"version": "2.0.0"})";
+    const std::string manifest_c = R"({"version": "2.0.2"})";
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string before;
+        std::string mine;
+        std::vector<std::string> steps;  // held by the names from the first on
+        std::string live_after;
+        std::string failure;
+    };
+    const Case cases[] = {
+        // The release's manifest went A, B and back to A: the old step from A
+        // is history, never written again (that would undo what came after).
+        {"a manifest's step from the same bytes", "update.json", manifest_a, manifest_c, {R"({"version": "2.0.1"})"},
+         manifest_c, ""},
+        {"a catalogue's, whose archive is gone", "version-history.json", before, mine, {missing}, mine, ""},
+        {"one abandoned, the next completed", "version-history.json", before, mine,
+         {missing, R"({"revision": 2, "versions": []})"}, R"({"revision": 2, "versions": []})", catalogue_changed_text},
+        {"twenty abandoned", "version-history.json", before, mine, std::vector<std::string>(20, missing), before,
+         "The store holds 20 abandoned steps from its version-history.json (s3://games/live/.revisions/"
+         "version-history.json/2-" + sha256_of(before) + " and on); look at them before pushing again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Objects objects;
+        const auto server = object_server(objects);
+        const S3Store store(config_for(server), net::client_options(server.settings()));
+        const std::uint64_t revision = c.name == "update.json" ? 0 : 2;
+        objects.stored["live/" + c.name] = {c.before, {}};
+        objects.stored["live/windows/1.0.0.base.zip"] = {"base", {}};
+        for (unsigned i = 0; i < c.steps.size(); ++i) {
+            objects.stored["live/" + S3Store::step_name(c.name, revision, sha256_of(c.before), i + 1)] = {c.steps[i], {}};
+        }
+        const Status replaced = store.replace_small(c.name, c.before, c.mine);
+        EXPECT_EQ(replaced.ok() ? "" : replaced.error(), c.failure);
+        EXPECT_EQ(objects.stored.at("live/" + c.name).body, c.live_after);
+    }
 }
 
 TEST(PublishS3Store, ACatalogueUploadThatIsRedirectedFailsAndIsNeverTakenForWritten) {

@@ -45,14 +45,14 @@ TEST_F(PublishSignedCatalogue, EveryWriteIsOneRevisionHigherAndSignedBeforeItGoe
     const CatalogueSigning signing = dev_signing(30);
     EXPECT_FALSE(store_was_signed(store, std::nullopt).value());
 
-    auto first = write_catalogue(store, std::nullopt, offer, 0, signing, scratch);
+    auto first = write_catalogue(store, std::nullopt, offer, signing, scratch);
     ASSERT_TRUE(first.ok()) << first.error();
     EXPECT_EQ(first->stamp.revision, 1u);
     EXPECT_EQ(first->stamp.expires, "2027-02-03T06:00:00Z");
     EXPECT_EQ(live(), first->text);
     EXPECT_TRUE(store_was_signed(store, live()).value());
 
-    auto second = write_catalogue(store, live(), offer, 0, signing, scratch);
+    auto second = write_catalogue(store, live(), offer, signing, scratch);
     ASSERT_TRUE(second.ok()) << second.error();
     EXPECT_EQ(second->stamp.revision, 2u);
     EXPECT_NE(first->signature, second->signature);
@@ -67,7 +67,7 @@ TEST_F(PublishSignedCatalogue, EveryWriteIsOneRevisionHigherAndSignedBeforeItGoe
 
     // A writer that read another catalogue replaces nothing, but its
     // signature was already stored: signatures go first.
-    auto stale = write_catalogue(store, first->text, offer, 0, signing, scratch);
+    auto stale = write_catalogue(store, first->text, offer, signing, scratch);
     ASSERT_FALSE(stale.ok());
     EXPECT_EQ(stale.error(), catalogue_changed_text);
     EXPECT_EQ(live(), second->text);
@@ -84,7 +84,7 @@ TEST_F(PublishSignedCatalogue, ASignatureAlreadyThereIsKeptWhenItIsThisKeysAndRe
     fs::create_directories(signature.parent_path());
     test::write_file(signature, sign_bytes(text, *signing.key, "an earlier run"));
     const std::string earlier = test::read_file(signature);
-    auto again = write_catalogue(store, std::nullopt, offer, 0, signing, scratch);
+    auto again = write_catalogue(store, std::nullopt, offer, signing, scratch);
     ASSERT_TRUE(again.ok()) << again.error();
     EXPECT_TRUE(again->signature_was_there);
     EXPECT_EQ(test::read_file(signature), earlier);
@@ -92,7 +92,7 @@ TEST_F(PublishSignedCatalogue, ASignatureAlreadyThereIsKeptWhenItIsThisKeysAndRe
     // Someone else's file under the next signature's name.
     const std::string next = catalogue_text_of(offer, {2, std::nullopt});
     test::write_file(store.path_of(signature_name(next)), "not a signature\n");
-    auto refused = write_catalogue(store, live(), offer, 0, signing, scratch);
+    auto refused = write_catalogue(store, live(), offer, signing, scratch);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "The store already holds " + signature_name(next) +
                                    ", which does not verify as this key's signature of the new catalogue; nothing was replaced.");
@@ -102,7 +102,7 @@ TEST_F(PublishSignedCatalogue, ASignatureAlreadyThereIsKeptWhenItIsThisKeysAndRe
 
 TEST_F(PublishSignedCatalogue, SignatureReportsTellMissingOtherKeyAndUnchecked) {
     const CatalogueSigning signing = dev_signing();
-    auto unsigned_write = write_catalogue(store, std::nullopt, offer, 0, CatalogueSigning{}, scratch);
+    auto unsigned_write = write_catalogue(store, std::nullopt, offer, CatalogueSigning{}, scratch);
     ASSERT_TRUE(unsigned_write.ok()) << unsigned_write.error();
     EXPECT_FALSE(unsigned_write->signature);
     EXPECT_FALSE(store_was_signed(store, live()).value());
@@ -110,7 +110,7 @@ TEST_F(PublishSignedCatalogue, SignatureReportsTellMissingOtherKeyAndUnchecked) 
 
     const auto other_keys = test::make_minisign_key_pair(root.path(), "other");
     const std::string other_public = public_key_base64(test::read_file(other_keys.public_key_file), "other").value();
-    auto signed_write = write_catalogue(store, live(), offer, 0, signing, scratch);
+    auto signed_write = write_catalogue(store, live(), offer, signing, scratch);
     ASSERT_TRUE(signed_write.ok()) << signed_write.error();
     EXPECT_EQ(read_signature(store, *live(), other_public)->state, SignatureState::OtherKey);
     EXPECT_EQ(read_signature(store, *live(), std::nullopt)->state, SignatureState::Unchecked);

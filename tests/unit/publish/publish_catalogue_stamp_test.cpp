@@ -22,7 +22,6 @@ TEST(PublishCatalogueStamp, RevisionAndExpiryOfTheNextCatalogue) {
     struct Case {
         const char* what;
         std::optional<Json> replaced;
-        std::uint64_t store_revision;
         std::optional<unsigned> expires_in;
         std::uint64_t revision;
         std::optional<std::string> expires;
@@ -30,38 +29,36 @@ TEST(PublishCatalogueStamp, RevisionAndExpiryOfTheNextCatalogue) {
     };
     const char* now = "2027-01-04T06:00:00Z";
     const Case cases[] = {
-        {"a store's first catalogue", std::nullopt, 0, std::nullopt, 1, std::nullopt, ""},
-        {"a first catalogue with an expiry", std::nullopt, 0, 30, 1, "2027-02-03T06:00:00Z", ""},
-        {"a catalogue from before revisions", doc(R"({"latestVersion":"1"})"), 0, std::nullopt, 1, std::nullopt, ""},
-        {"one above the replaced", doc(R"({"revision":41})"), 0, std::nullopt, 42, std::nullopt, ""},
-        {"the store's own count wins when higher", doc(R"({"revision":3})"), 9, std::nullopt, 10, std::nullopt, ""},
-        {"the body wins when higher", doc(R"({"revision":12})"), 9, std::nullopt, 13, std::nullopt, ""},
-        {"an expiry is kept", doc(R"({"revision":2,"expires":"2027-01-10T00:00:00Z"})"), 0, std::nullopt, 3,
+        {"a store's first catalogue", std::nullopt, std::nullopt, 1, std::nullopt, ""},
+        {"a first catalogue with an expiry", std::nullopt, 30, 1, "2027-02-03T06:00:00Z", ""},
+        {"a catalogue from before revisions", doc(R"({"latestVersion":"1"})"), std::nullopt, 1, std::nullopt, ""},
+        {"one above the replaced", doc(R"({"revision":41})"), std::nullopt, 42, std::nullopt, ""},
+        {"an expiry is kept", doc(R"({"revision":2,"expires":"2027-01-10T00:00:00Z"})"), std::nullopt, 3,
          "2027-01-10T00:00:00Z", ""},
-        {"--expires-in renews it", doc(R"({"revision":2,"expires":"2027-01-10T00:00:00Z"})"), 0, 1, 3,
+        {"--expires-in renews it", doc(R"({"revision":2,"expires":"2027-01-10T00:00:00Z"})"), 1, 3,
          "2027-01-05T06:00:00Z", ""},
-        {"--expires-in renews a passed one", doc(R"({"revision":2,"expires":"2026-12-01T00:00:00Z"})"), 0, 7, 3,
+        {"--expires-in renews a passed one", doc(R"({"revision":2,"expires":"2026-12-01T00:00:00Z"})"), 7, 3,
          "2027-01-11T06:00:00Z", ""},
-        {"a passed expiry is not kept", doc(R"({"revision":2,"expires":"2026-12-01T08:30:59Z"})"), 0, std::nullopt, 0,
+        {"a passed expiry is not kept", doc(R"({"revision":2,"expires":"2026-12-01T08:30:59Z"})"), std::nullopt, 0,
          std::nullopt, "The store's catalogue expired on 2026-12-01 08:30 UTC, and launchers refuse it; give --expires-in DAYS."},
-        {"an expiry of this very second has passed", doc(R"({"expires":"2027-01-04T06:00:00Z"})"), 0, std::nullopt, 0,
+        {"an expiry of this very second has passed", doc(R"({"expires":"2027-01-04T06:00:00Z"})"), std::nullopt, 0,
          std::nullopt, "The store's catalogue expired on 2027-01-04 06:00 UTC, and launchers refuse it; give --expires-in DAYS."},
-        {"an unreadable expiry is not kept", doc(R"({"expires":"next week"})"), 0, std::nullopt, 0, std::nullopt,
+        {"an unreadable expiry is not kept", doc(R"({"expires":"next week"})"), std::nullopt, 0, std::nullopt,
          "The store's catalogue's expiry \"next week\" is not a UTC time (YYYY-MM-DDTHH:MM:SSZ); give --expires-in DAYS."},
-        {"an unreadable expiry is replaced", doc(R"({"expires":17})"), 0, 2, 1, "2027-01-06T06:00:00Z", ""},
-        {"revision zero", doc(R"({"revision":0})"), 0, std::nullopt, 0, std::nullopt,
+        {"an unreadable expiry is replaced", doc(R"({"expires":17})"), 2, 1, "2027-01-06T06:00:00Z", ""},
+        {"revision zero", doc(R"({"revision":0})"), std::nullopt, 0, std::nullopt,
          "The store's catalogue has the revision 0, not a whole number of at least 1; fix it first."},
-        {"a negative revision", doc(R"({"revision":-4})"), 0, std::nullopt, 0, std::nullopt,
+        {"a negative revision", doc(R"({"revision":-4})"), std::nullopt, 0, std::nullopt,
          "The store's catalogue has the revision -4, not a whole number of at least 1; fix it first."},
-        {"a fractional revision", doc(R"({"revision":4.5})"), 0, std::nullopt, 0, std::nullopt,
+        {"a fractional revision", doc(R"({"revision":4.5})"), std::nullopt, 0, std::nullopt,
          "The store's catalogue has the revision 4.5, not a whole number of at least 1; fix it first."},
-        {"a revision as text", doc(R"({"revision":"4"})"), 0, std::nullopt, 0, std::nullopt,
+        {"a revision as text", doc(R"({"revision":"4"})"), std::nullopt, 0, std::nullopt,
          "The store's catalogue has the revision \"4\", not a whole number of at least 1; fix it first."},
-        {"the last exact revision", doc(R"({"revision":9007199254740991})"), 0, std::nullopt, 0, std::nullopt,
+        {"the last exact revision", doc(R"({"revision":9007199254740991})"), std::nullopt, 0, std::nullopt,
          "The store's catalogue has reached the highest revision."},
     };
     for (const Case& c : cases) {
-        StampInput input{c.replaced ? &*c.replaced : nullptr, c.store_revision, c.expires_in, at(now)};
+        StampInput input{c.replaced ? &*c.replaced : nullptr, c.expires_in, at(now)};
         const auto stamp = next_stamp(input);
         if (!c.failure.empty()) {
             ASSERT_FALSE(stamp.ok()) << c.what;

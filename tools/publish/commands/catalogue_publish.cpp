@@ -71,7 +71,7 @@ Result<std::optional<std::string>> signing_refusal(const StoreReader& store, con
     if (!catalogue_text) return std::optional<std::string>();
     auto document = parse_json(*catalogue_text);
     if (!document) return std::optional<std::string>("The store's catalogue cannot be read: " + document.error());
-    auto stamp = next_stamp({&*document, 0, signing.expires_in_days, signing.now});
+    auto stamp = next_stamp({&*document, signing.expires_in_days, signing.now});
     if (!stamp) return std::optional<std::string>(stamp.error());
     return std::optional<std::string>();
 }
@@ -126,10 +126,7 @@ Result<WrittenCatalogue> publish_catalogue(const WritableStore& store, const Cat
         if (!facts) return facts.failure();
         document = with_members(write.document, *facts);
     }
-    auto counted = store.counted_revision(catalogue_name);
-    if (!counted) return counted.failure();
-
-    auto written = write_catalogue(store, write.expected, document, *counted, signing, scratch,
+    auto written = write_catalogue(store, write.expected, document, signing, scratch,
                                    write.follows ? &*write.follows : nullptr);
     if (!written) return written.failure();
     if (written->signature) {

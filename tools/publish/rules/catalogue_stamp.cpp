@@ -89,12 +89,12 @@ Result<std::optional<std::uint64_t>> catalogue_revision(const Json& document) {
 }
 
 Result<CatalogueStamp> next_stamp(const StampInput& input) {
-    std::uint64_t previous = input.store_revision;
+    std::uint64_t previous = 0;
     std::optional<std::string> kept_expiry;
     if (input.replaced) {
         auto revision = catalogue_revision(*input.replaced);
         if (!revision) return revision.failure();
-        if (*revision && **revision > previous) previous = **revision;
+        if (*revision) previous = **revision;
         if (!input.expires_in_days) {
             auto expiry = stored_expiry(*input.replaced);
             if (!expiry) return expiry.failure();

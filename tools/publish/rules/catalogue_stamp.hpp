@@ -28,7 +28,6 @@ inline constexpr unsigned max_expiry_days = 3650;
 
 struct StampInput {
     const Json* replaced = nullptr;  // the catalogue being replaced; none for a store's (or channel's) first
-    std::uint64_t store_revision = 0;  // a revision the store counts on its own (0: none)
     std::optional<unsigned> expires_in_days;  // --expires-in
     Clock::time_point now;
 };
@@ -38,7 +37,7 @@ struct CatalogueStamp {
     std::optional<std::string> expires;  // "YYYY-MM-DDTHH:MM:SSZ"
 };
 
-// One above the replaced catalogue's revision (and the store's own count);
+// One above the replaced catalogue's revision (0 without the member);
 // the expiry --expires-in days from now, else the replaced catalogue's.
 // Fails with a text that says what to fix: a replaced revision that is not a
 // whole number of at least 1, or an expiry kept from it that cannot be read

@@ -76,7 +76,7 @@ std::string catalogue_text_of(const Json& document, const CatalogueStamp& stamp)
 }
 
 Result<WrittenCatalogue> write_catalogue(const WritableStore& store, const std::optional<std::string>& expected,
-                                         const Json& document, std::uint64_t store_revision,
+                                         const Json& document,
                                          const CatalogueSigning& signing, const fs::path& scratch,
                                          const Json* follows) {
     std::optional<Json> replaced;
@@ -86,7 +86,7 @@ Result<WrittenCatalogue> write_catalogue(const WritableStore& store, const std::
         replaced = std::move(*parsed);
     }
     const Json* stamp_from = follows ? follows : (replaced ? &*replaced : nullptr);
-    auto stamp = next_stamp({stamp_from, store_revision, signing.expires_in_days, signing.now});
+    auto stamp = next_stamp({stamp_from, signing.expires_in_days, signing.now});
     if (!stamp) return stamp.failure();
 
     WrittenCatalogue written;

@@ -40,8 +40,7 @@ struct WrittenCatalogue {
 // indented, one line end.
 std::string catalogue_text_of(const Json& document, const CatalogueStamp& stamp);
 
-// Stamps `document` one revision above `expected` (and `store_revision`; or
-// above `follows` and with its expiry, for a catalogue that continues
+// Stamps `document` one revision above `expected` (or above `follows` and with its expiry, for a catalogue that continues
 // another store's, as a channel's first continues the live one's),
 // signs it when there is a key, stores the signature (a local file in
 // `scratch` first) and then replaces the catalogue while it still holds
@@ -49,7 +48,7 @@ std::string catalogue_text_of(const Json& document, const CatalogueStamp& stamp)
 // already holds <name>, which does not verify as this key's signature of the
 // new catalogue; nothing was replaced."
 Result<WrittenCatalogue> write_catalogue(const WritableStore& store, const std::optional<std::string>& expected,
-                                         const Json& document, std::uint64_t store_revision,
+                                         const Json& document,
                                          const CatalogueSigning& signing, const std::filesystem::path& scratch,
                                          const Json* follows = nullptr);
 

@@ -63,10 +63,6 @@ Result<std::optional<std::vector<std::string>>> ChannelReader::list_names(std::s
     return names_below(m_store, m_prefix, prefix);
 }
 
-Result<std::uint64_t> ChannelReader::counted_revision(std::string_view name) const {
-    return m_store.counted_revision(m_prefix + std::string(name));
-}
-
 ChannelStore::ChannelStore(const WritableStore& store, std::string_view channel)
     : m_store(store), m_channel(channel), m_prefix(channel_prefix(channel)) {}
 
@@ -117,10 +113,6 @@ Result<SecondName> ChannelStore::copy_new(std::string_view from, std::string_vie
 }
 
 Status ChannelStore::remove_file(std::string_view name) const { return m_store.remove_file(named(name)); }
-
-Result<std::uint64_t> ChannelStore::counted_revision(std::string_view name) const {
-    return m_store.counted_revision(named(name));
-}
 
 Result<std::optional<FileFacts>> ChannelStore::file_facts(std::string_view name) const {
     return m_store.file_facts(named(name));

@@ -33,7 +33,6 @@ public:
     std::string describe() const override;
     Result<std::optional<std::uint64_t>> size_of(std::string_view name) const override;
     Result<std::optional<std::vector<std::string>>> list_names(std::string_view prefix) const override;
-    Result<std::uint64_t> counted_revision(std::string_view name) const override;
 
 private:
     const StoreReader& m_store;
@@ -58,7 +57,6 @@ public:
                          std::string_view text) const override;
     Result<SecondName> copy_new(std::string_view from, std::string_view to) const override;
     Status remove_file(std::string_view name) const override;
-    Result<std::uint64_t> counted_revision(std::string_view name) const override;
     Result<std::optional<FileFacts>> file_facts(std::string_view name) const override;
     Result<platform::Created> create_lock(std::string_view record) const override;
     void remove_lock() const override;

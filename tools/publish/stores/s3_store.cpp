@@ -9,6 +9,8 @@
 #include "base/utf8_path.hpp"
 #include "net/client_options.hpp"
 #include "platform/exclusive_file.hpp"
+#include "commands/updater/catalogue_members.hpp"
+#include "tools/publish/rules/catalogue_members.hpp"
 #include "tools/publish/rules/catalogue_stamp.hpp"
 #include "tools/publish/rules/md5.hpp"
 
@@ -36,26 +38,14 @@ std::string content_type(std::string_view name) {
     return "application/octet-stream";
 }
 
-// The revision a catalogue's text carries itself, 0 for other files: the
-// step it is written in, so that the store's count and the body's agree.
+// The revision a catalogue's text carries itself, 0 for other files and a
+// catalogue without one: the first part of its step's name.
 std::uint64_t body_revision(std::string_view text) {
     auto document = parse_json(text);
     if (!document || !document->is_object()) return 0;
     auto revision = catalogue_revision(*document);
     return revision && *revision ? **revision : 0;
 }
-
-std::uint64_t revision_of(const S3Reply& reply) {
-    const auto text = reply.header("x-amz-meta-revision");
-    if (!text || text->empty() || text->size() > 19 || text->find_first_not_of("0123456789") != std::string::npos) return 0;
-    return std::stoull(*text);
-}
-
-// An object's bytes and revision as one GET found them; none when missing.
-struct Revision {
-    std::optional<std::string> text;
-    std::uint64_t number = 0;
-};
 
 }  // namespace
 
@@ -71,8 +61,11 @@ Result<fs::path> S3Store::scratch() const {
     return m_scratch->path();
 }
 
-std::string S3Store::revision_name(std::string_view name, std::uint64_t revision) {
-    return ".revisions/" + std::string(name) + "/" + std::to_string(revision);
+std::string S3Store::step_name(std::string_view name, std::uint64_t revision, std::string_view previous_sha256,
+                               unsigned attempt) {
+    std::string step = ".revisions/" + std::string(name) + "/" + std::to_string(revision) + "-" + std::string(previous_sha256);
+    if (attempt > 1) step += "-" + std::to_string(attempt);
+    return step;
 }
 
 std::string S3Store::describe() const { return s3_address(m_client.config()); }
@@ -97,14 +90,6 @@ Result<std::optional<std::uint64_t>> S3Store::size_of(std::string_view name) con
                     " without a size it can be held to (Content-Length missing, not a number or longer than 19 digits).");
     }
     return std::optional<std::uint64_t>(*reply->content_length);
-}
-
-Result<std::uint64_t> S3Store::counted_revision(std::string_view name) const {
-    auto reply = m_client.send(Method::Head, name, "", {});
-    if (!reply) return reply.failure();
-    if (reply->status == 404) return std::uint64_t{0};
-    if (reply->status != 200) return fail(m_client.answer_text(*reply, "HEAD", name));
-    return revision_of(*reply);
 }
 
 Result<std::optional<FileFacts>> S3Store::file_facts(std::string_view name) const {
@@ -254,12 +239,12 @@ Status S3Store::replace_catalogue(const std::optional<std::string>& expected, st
 }
 
 Status S3Store::replace_small(std::string_view name, const std::optional<std::string>& expected, std::string_view text) const {
-    const auto read = [&](std::string_view object) -> Result<Revision> {
+    const auto read = [&](std::string_view object) -> Result<std::optional<std::string>> {
         auto reply = m_client.send(Method::Get, object, "", {});
         if (!reply) return reply.failure();
-        if (reply->status == 404) return Revision{};
+        if (reply->status == 404) return std::optional<std::string>();
         if (reply->status != 200) return fail(m_client.answer_text(*reply, "GET", object));
-        return Revision{std::move(reply->body), revision_of(*reply)};
+        return std::optional<std::string>(std::move(reply->body));
     };
     const auto write = [&](std::string_view object, std::string body, Headers headers) -> Result<long> {
         auto reply = m_client.send(Method::Put, object, "", std::move(headers), std::move(body));
@@ -268,65 +253,102 @@ Status S3Store::replace_small(std::string_view name, const std::optional<std::st
         return fail(m_client.answer_text(*reply, "PUT", object));
     };
     // The catalogue and the release's update.json alike: read often, changed by pushes.
-    const std::string cache = catalogue_cache;
-    const auto file_headers = [&](std::uint64_t revision) {
-        return Headers{{"Content-Type", content_type(name)}, {"Cache-Control", cache},
-                       {"x-amz-meta-revision", std::to_string(revision)}};
-    };
+    const Headers file_headers{{"Content-Type", content_type(name)}, {"Cache-Control", catalogue_cache}};
     const std::string changed = file_changed_text(name);
 
     auto live = read(name);
     if (!live) return live.failure();
-    if (live->text != expected) return fail(changed);
+    if (*live != expected) return fail(changed);
     if (!expected) {
         // The first revision: the file itself is created only where there is none.
-        Headers headers = file_headers(std::max<std::uint64_t>(1, body_revision(text)));
+        Headers headers = file_headers;
         headers.emplace_back("If-None-Match", "*");
         auto written = write(name, std::string(text), std::move(headers));
         if (!written) return written.failure();
         return *written == 200 ? Status(Ok{}) : Status(fail(changed));
     }
 
-    // The step from revision n to n+1 (or to the revision the new catalogue
-    // carries, when higher) is taken by creating its object; only one writer
-    // can. Writers that read the same state name the same step.
-    const std::uint64_t next = std::max(live->number + 1, body_revision(text));
-    const std::string step = revision_name(name, next);
+    // The step from the bytes read is taken by creating its object; only one
+    // writer can. Writers that read the same bytes name the same step, and a
+    // step is named by those bytes, so nothing else (a catalogue uploaded by
+    // hand, a channel made again, a record deleted) can leave a name taken
+    // for good.
+    const std::uint64_t revision = body_revision(text);
     const std::string previous_sha = sha256_hex(*expected);
-    Headers step_headers{{"Content-Type", content_type(name)}, {"Cache-Control", never_cache},
-                         {"x-amz-meta-previous-sha256", previous_sha}, {"If-None-Match", "*"}};
-    auto taken = write(step, std::string(text), std::move(step_headers));
-    if (!taken) return taken.failure();
-    if (*taken != 200) {
-        // Someone took this step. If they stopped before writing the file
-        // (the file is still the revision they stepped from), finish it for them.
-        auto theirs = m_client.send(Method::Get, step, "", {});
+    for (unsigned attempt = 1;; ++attempt) {
+        if (attempt > max_step_attempts) {
+            return fail("The store holds " + std::to_string(max_step_attempts) + " abandoned steps from its " +
+                        std::string(name) + " (" + m_client.address_of(step_name(name, revision, previous_sha, 1)) +
+                        " and on); look at them before pushing again.");
+        }
+        const std::string step = step_name(name, revision, previous_sha, attempt);
+        Headers step_headers{{"Content-Type", content_type(name)}, {"Cache-Control", never_cache},
+                             {"x-amz-meta-previous-sha256", previous_sha}, {"If-None-Match", "*"}};
+        auto taken = write(step, std::string(text), std::move(step_headers));
+        if (!taken) return taken.failure();
+        if (*taken == 200) break;
+
+        // Someone took this step from these very bytes and stopped before
+        // writing the file (or it is history, and the file was put back by
+        // other means). A catalogue is finished for them when every archive
+        // it offers is still there; anything else is left as it stands and
+        // the next name from the same bytes is taken.
+        auto theirs = read(step);
         if (!theirs) return theirs.failure();
-        if (theirs->status != 200) return fail(changed);
-        if (theirs->header("x-amz-meta-previous-sha256") != previous_sha) return fail(changed);
+        if (!*theirs) return fail(changed);
+        auto gap = missing_archive(name, **theirs);
+        if (!gap) return gap.failure();
+        if (*gap) {
+            if (m_steps && !(*gap)->empty()) {
+                m_steps({{"step", "abandoned"}, {"name", m_client.address_of(step)}, {"missing", **gap}},
+                        "Abandoned " + m_client.address_of(step) + ", which a writer that stopped had taken: the store no longer has " +
+                            **gap + ", which it offers");
+            }
+            continue;
+        }
         auto again = read(name);
         if (!again) return again.failure();
-        if (again->text != expected || again->number != live->number) return fail(changed);
-        const bool same = theirs->body == text;
-        auto written = write(name, theirs->body, file_headers(next));
+        if (*again != expected) return fail(changed);
+        auto written = write(name, **theirs, file_headers);
         if (!written) return written.failure();
-        if (same) return Ok{};
+        if (**theirs == text) return Ok{};
         if (m_steps) {
-            m_steps({{"step", "completed"}, {"name", std::string(name)}, {"revision", next}},
-                    "Completed " + m_client.address_of(name) + " revision " + std::to_string(next) +
+            m_steps({{"step", "completed"}, {"name", std::string(name)}, {"revision", body_revision(**theirs)}},
+                    "Completed " + m_client.address_of(name) + " revision " + std::to_string(body_revision(**theirs)) +
                         ", which a writer that stopped had taken (" + m_client.address_of(step) + ")");
         }
         return fail(changed);
     }
-    // Held by this writer now; still, write only over the revision read.
+    // Held by this writer now; still, write only over the bytes read.
     auto again = read(name);
     if (!again) return again.failure();
-    if (again->text == std::optional<std::string>(std::string(text)) && again->number == next) return Ok{};
-    if (again->text != expected || again->number != live->number) return fail(changed);
-    auto written = write(name, std::string(text), file_headers(next));
+    if (*again == std::optional<std::string>(std::string(text))) return Ok{};
+    if (*again != expected) return fail(changed);
+    auto written = write(name, std::string(text), file_headers);
     if (!written) return written.failure();
     if (*written != 200) return fail(changed);
     return Ok{};
+}
+
+Result<std::optional<std::string>> S3Store::missing_archive(std::string_view name, const std::string& text) const {
+    // Only a catalogue says what it offers; a step of any other file is
+    // never finished for its writer (the same bytes can come back, and
+    // finishing an old step would undo what came after it).
+    const auto document = parse_json(text);
+    const std::string not_offered;
+    if (!document || !document->is_object() || !document->contains(revision_member)) return std::optional<std::string>(not_offered);
+    const auto slash = name.rfind('/');
+    const std::string folder = slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
+    const auto versions = document->find(updater::catalogue::versions);
+    if (versions == document->end() || !versions->is_array()) return std::optional<std::string>();
+    for (const Json& step : *versions) {
+        if (!step.is_object()) continue;
+        const std::string archive = folder + step_archive(step);
+        auto there = size_of(archive);
+        if (!there) return there.failure();
+        if (!*there) return std::optional<std::string>(archive);
+    }
+    return std::optional<std::string>();
 }
 
 Result<platform::Created> S3Store::create_lock(std::string_view record) const {

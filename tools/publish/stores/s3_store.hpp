@@ -7,12 +7,15 @@
 //     the part size goes up in parts, each with its Content-MD5, and an
 //     interrupted upload of the same bytes resumes from the parts already
 //     there. Every object is checked (size, SHA-256) after it landed.
-//   - The catalogue (and the last file of `upload`) is replaced only from the
-//     revision the push read: its revision number is x-amz-meta-revision, and
-//     the step to revision n+1 is taken by creating the object
-//     ".revisions/<name>/<n+1>" (create-only, holding the new text) before the
-//     file itself is written. The object of a step whose writer stopped before
-//     writing the file is completed by the next writer (replace_small).
+//   - The catalogue (and the last file of `upload`) is replaced only over the
+//     bytes the push read: the step from them is taken by creating the object
+//     ".revisions/<name>/<r>-<sha256 of those bytes>" (create-only, holding
+//     the new text; r is the revision the new catalogue carries, 0 for other
+//     files) before the file itself is written. The revision is the body's
+//     alone. A catalogue's step whose writer stopped before writing it is
+//     completed by the next writer when every archive it offers is still
+//     there; otherwise it is abandoned and the next name from the same bytes
+//     ("…-2", "…-3") is taken (replace_small).
 //   - publish.lock and the revision objects are never cached; archives and
 //     side files are immutable for a year; the catalogue (and the last file
 //     of `upload`) for 60 s at most.
@@ -64,8 +67,6 @@ public:
     // ListObjectsV2 below the folder `prefix`, every page, keys url-encoded
     // on the way so any name survives the XML.
     Result<std::optional<std::vector<std::string>>> list_names(std::string_view prefix) const override;
-    // HEAD: x-amz-meta-revision; 0 without it or without the object.
-    Result<std::uint64_t> counted_revision(std::string_view name) const override;
     // HEAD: the size and x-amz-meta-sha256 the upload stored; an object
     // without that metadata (uploaded by other means) is fetched and hashed.
     Result<std::optional<FileFacts>> file_facts(std::string_view name) const override;
@@ -76,8 +77,12 @@ public:
     // files of the tree, as a directory store leaves out its scratch folder.
     static std::vector<std::string> store_names(std::vector<std::string> keys, std::string_view root);
 
-    // The object holding the step of `name` to `revision`.
-    static std::string revision_name(std::string_view name, std::uint64_t revision);
+    // The object holding the step of `name` to `revision` from the bytes
+    // whose SHA-256 is `previous_sha256`; after `attempt` - 1 abandoned ones.
+    static std::string step_name(std::string_view name, std::uint64_t revision, std::string_view previous_sha256,
+                                 unsigned attempt = 1);
+    // The most steps from the same bytes a writer tries.
+    static constexpr unsigned max_step_attempts = 20;
 
 private:
     struct Local {
@@ -89,6 +94,10 @@ private:
     Result<platform::Created> put_in_parts(const std::filesystem::path& local, std::string_view name, const Local& facts) const;
     Status check_landed(std::string_view name, const Local& facts) const;
     Headers object_headers(std::string_view name, const std::string& sha256) const;
+    // Whether a step holding `text` for `name` may be completed: none when
+    // it may; the first archive it offers that the store lacks (names below
+    // the catalogue's folder); "" when the text is no catalogue.
+    Result<std::optional<std::string>> missing_archive(std::string_view name, const std::string& text) const;
 
     // The local directory of this store object, made when first needed.
     Result<std::filesystem::path> scratch() const;

@@ -120,8 +120,6 @@ Result<std::optional<std::vector<std::string>>> StoreReader::list_names(std::str
     return std::optional<std::vector<std::string>>();
 }
 
-Result<std::uint64_t> StoreReader::counted_revision(std::string_view) const { return std::uint64_t{0}; }
-
 Result<std::optional<FileFacts>> WritableStore::file_facts(std::string_view name) const {
     auto size = size_of(name);
     if (!size) return size.failure();

@@ -45,9 +45,6 @@ public:
     // The names of the files below `prefix` (a folder name ending in "/", or
     // "" for all), sorted; none when the store cannot list (an https:// one).
     virtual Result<std::optional<std::vector<std::string>>> list_names(std::string_view prefix) const;
-    // The revision the store counts on its own for a file it replaces step by
-    // step (an S3 store's x-amz-meta-revision); 0 where it counts none.
-    virtual Result<std::uint64_t> counted_revision(std::string_view name) const;
 };
 
 class WritableStore : public StoreReader {
