@@ -1,5 +1,6 @@
 # Sourced by the scripts that fill one entry of the machine's cache outside
-# the checkout (scripts/windows-brotli.sh, scripts/windows-webview2-sdk.sh).
+# the checkout (scripts/windows-libs.sh, scripts/windows-librsync.sh,
+# scripts/windows-brotli.sh, scripts/windows-webview2-sdk.sh).
 
 # claim_cache_entry ROOT DIR SCRATCH: when DIR is there, prints it and ends
 # the script. Otherwise takes ROOT's lock for the rest of the script (one
