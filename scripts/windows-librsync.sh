@@ -34,15 +34,7 @@ read -r source version < <(apt-cache show --no-all-versions "$binary" | awk '
 
 key_text="recipe $recipe_revision"$'\n'"librsync $source $version"$'\n'
 key_text+=$(dpkg-query -W -f='${Package} ${Version}\n' "${toolchain_packages[@]}")$'\n'
-key=$(printf '%s' "$key_text" | sha256sum | cut -c1-16)
-prefix="$root/$key"
-
-claim_cache_entry "$root" "$prefix" .build
-
-work=$(mktemp -d "$root/.build-$key-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-started=$SECONDS
-echo "windows-librsync: building $key in $work" >&2
+begin_keyed_build windows-librsync "$root"
 mkdir -p "$work/logs"
 "$here/lib/debian-sources-fetch.sh" "$work" "$source=$version" >"$work/fetched" 2>"$work/logs/fetch.log" ||
   { tail -n 30 "$work/logs/fetch.log" >&2; exit 1; }

@@ -78,15 +78,7 @@ done < <(dpkg-query -W -f='${Package} ${Version}\n' "${toolchain_packages[@]}")
 for p in "${toolchain_packages[@]}"; do
   key_text+="$p ${installed[$p]}"$'\n'
 done
-key=$(printf '%s' "$key_text" | sha256sum | cut -c1-16)
-prefix="$root/$key"
-
-claim_cache_entry "$root" "$prefix" .build
-
-work=$(mktemp -d "$root/.build-$key-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-started=$SECONDS
-echo "windows-libs: building $key in $work" >&2
+begin_keyed_build windows-libs "$root"
 
 mkdir -p "$work/logs"
 step fetch "$here/lib/debian-sources-fetch.sh" "$work" "${requests[@]}" >"$work/fetched" 2>"$work/logs/fetch.log" ||

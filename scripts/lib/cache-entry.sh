@@ -22,3 +22,18 @@ claim_cache_entry() {
   fi
   rm -rf "$root/$scratch"-*
 }
+
+# begin_keyed_build NAME ROOT: for the builders whose entry is named by a hash
+# of $key_text. Sets key and prefix (ROOT/key); when the entry is there, prints
+# it and ends the script; otherwise claims it as claim_cache_entry does and
+# sets work (a scratch directory under ROOT, removed on exit) and started.
+begin_keyed_build() {
+  local name=$1 root=$2
+  key=$(printf '%s' "$key_text" | sha256sum | cut -c1-16)
+  prefix="$root/$key"
+  claim_cache_entry "$root" "$prefix" .build
+  work=$(mktemp -d "$root/.build-$key-XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  started=$SECONDS
+  echo "$name: building $key in $work" >&2
+}
