@@ -107,3 +107,14 @@ struct PublishFixture {
 };
 
 }  // namespace orlix::test
+
+// The names the publish tests use unqualified, taken in with one
+// `using namespace fixture_names;`.
+namespace orlix::publish::fixture_names {
+namespace fs = std::filesystem;
+using test::Captured;
+using test::read_file;
+using test::TempDir;
+using test::Tree;
+using test::write_file;
+}  // namespace orlix::publish::fixture_names
