@@ -14,13 +14,8 @@
 namespace orlix::updater {
 namespace {
 
-namespace fs = std::filesystem;
-using nlohmann::json;
-using test::RecordingEventSink;
-using test::TempDir;
+using namespace kit_names;
 using test::make_zip;
-using test::read_file;
-using test::write_file;
 
 const std::string ellipsis = "\xE2\x80\xA6";
 

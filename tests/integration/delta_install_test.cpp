@@ -19,18 +19,10 @@
 namespace orlix::updater {
 namespace {
 
-namespace fs = std::filesystem;
-using nlohmann::json;
-using test::RecordingEventSink;
-using test::TempDir;
-using test::manifest_of;
-using test::noise;
-using test::read_file;
+using namespace kit_names;
 using test::snapshot_tree;
-using test::write_file;
 using test::DeltaStepMaker;
 using test::digest_of;
-using Tree = std::map<std::string, std::string>;
 
 const std::string ellipsis = "\xE2\x80\xA6";
 

@@ -17,17 +17,9 @@
 namespace orlix::updater {
 namespace {
 
-namespace fs = std::filesystem;
-using nlohmann::json;
+using namespace kit_names;
 using test::ContentStore;
 using test::DeltaStepMaker;
-using test::RecordingEventSink;
-using test::TempDir;
-using test::manifest_of;
-using test::noise;
-using test::read_file;
-using test::write_file;
-using Tree = std::map<std::string, std::string>;
 
 const std::string ellipsis = "\xE2\x80\xA6";
 

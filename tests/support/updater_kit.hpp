@@ -64,3 +64,17 @@ struct UpdateRun {
 };
 
 }  // namespace orlix::test
+
+// The names the updater tests use unqualified, taken in with one
+// `using namespace kit_names;`.
+namespace orlix::updater::kit_names {
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::manifest_of;
+using test::noise;
+using test::read_file;
+using test::RecordingEventSink;
+using test::TempDir;
+using test::write_file;
+using Tree = std::map<std::string, std::string>;
+}  // namespace orlix::updater::kit_names
