@@ -15,13 +15,11 @@
 #include "platform/platform.hpp"
 #include "support/recording_event_sink.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_names.hpp"
 #include "tools/publish/commands/report.hpp"
 #include "tools/publish/stores/store.hpp"
 
 namespace orlix::test {
-
-// A build folder's files: name (with '/') and content.
-using Tree = std::map<std::string, std::string>;
 
 // What the reporter printed, JSON lines and problem texts alike.
 class Captured {
@@ -111,10 +109,6 @@ struct PublishFixture {
 // The names the publish tests use unqualified, taken in with one
 // `using namespace fixture_names;`.
 namespace orlix::publish::fixture_names {
-namespace fs = std::filesystem;
+using namespace test::common_names;
 using test::Captured;
-using test::read_file;
-using test::TempDir;
-using test::Tree;
-using test::write_file;
 }  // namespace orlix::publish::fixture_names

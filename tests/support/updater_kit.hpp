@@ -13,6 +13,7 @@
 #include "commands/updater/update_run.hpp"
 #include "support/recording_event_sink.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_names.hpp"
 
 namespace orlix::test {
 
@@ -25,7 +26,7 @@ inline std::string noise(std::size_t size, unsigned seed) {
 }
 
 // The installation's manifest.txt for these files: one path a line.
-inline std::string manifest_of(const std::map<std::string, std::string>& files) {
+inline std::string manifest_of(const Tree& files) {
     std::string text;
     for (const auto& [path, content] : files) text += path + "\n";
     return text;
@@ -68,13 +69,8 @@ struct UpdateRun {
 // The names the updater tests use unqualified, taken in with one
 // `using namespace kit_names;`.
 namespace orlix::updater::kit_names {
-namespace fs = std::filesystem;
+using namespace test::common_names;
 using nlohmann::json;
 using test::manifest_of;
 using test::noise;
-using test::read_file;
-using test::RecordingEventSink;
-using test::TempDir;
-using test::write_file;
-using Tree = std::map<std::string, std::string>;
 }  // namespace orlix::updater::kit_names
