@@ -4,26 +4,12 @@
 # The DLL is copied into the build's bin/ before anything links it, so
 # Launcher.exe, orlix-invoke.exe, orlix-publish.exe and the tests find it
 # beside them; the installer carries it with its licence.
-set(ORLIX_WINDOWS_LIBRSYNC "" CACHE PATH "Prefix of librsync for Windows (scripts/windows-librsync.sh prints it)")
-if(NOT ORLIX_WINDOWS_LIBRSYNC)
-  message(STATUS "librsync for Windows: running scripts/windows-librsync.sh")
-  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/windows-librsync.sh
-    OUTPUT_VARIABLE librsync_output RESULT_VARIABLE librsync_status)
-  if(NOT librsync_status EQUAL 0)
-    message(FATAL_ERROR "scripts/windows-librsync.sh failed; set ORLIX_WINDOWS_LIBRSYNC to a prefix it built")
-  endif()
-  string(STRIP "${librsync_output}" librsync_output)
-  string(REGEX REPLACE ".*\n" "" librsync_prefix "${librsync_output}")
-  set(ORLIX_WINDOWS_LIBRSYNC "${librsync_prefix}" CACHE PATH
-      "Prefix of librsync for Windows (scripts/windows-librsync.sh prints it)" FORCE)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/windows_prefix.cmake)
+orlix_windows_prefix(ORLIX_WINDOWS_LIBRSYNC scripts/windows-librsync.sh "librsync for Windows"
+                     "librsync for Windows" bin/librsync.dll lib/librsync.dll.a)
 # Cache entries: the installer's rules (cmake/windows_installer.cmake) read them
 # from the top directory.
 set(ORLIX_LIBRSYNC_DLL "${ORLIX_WINDOWS_LIBRSYNC}/bin/librsync.dll" CACHE INTERNAL "librsync.dll the programs load")
-if(NOT EXISTS "${ORLIX_LIBRSYNC_DLL}" OR NOT EXISTS "${ORLIX_WINDOWS_LIBRSYNC}/lib/librsync.dll.a")
-  message(FATAL_ERROR "ORLIX_WINDOWS_LIBRSYNC=${ORLIX_WINDOWS_LIBRSYNC} is not a prefix of scripts/windows-librsync.sh")
-endif()
-message(STATUS "librsync for Windows: ${ORLIX_WINDOWS_LIBRSYNC}")
 
 # The notice the installer puts beside the DLL: Debian's copyright record
 # (who holds it, under which licence, where the source is) and the licence's

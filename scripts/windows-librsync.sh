@@ -20,6 +20,7 @@ recipe_revision=1
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib/windows-libs/step.sh"
+. "$here/lib/cache-entry.sh"
 root="${ORLIX_CACHE_DIR:-$HOME/.cache/orlix}/windows-librsync"
 binary=librsync-dev
 toolchain_packages=(gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 cmake)
@@ -33,27 +34,7 @@ read -r source version < <(apt-cache show --no-all-versions "$binary" | awk '
 
 key_text="recipe $recipe_revision"$'\n'"librsync $source $version"$'\n'
 key_text+=$(dpkg-query -W -f='${Package} ${Version}\n' "${toolchain_packages[@]}")$'\n'
-key=$(printf '%s' "$key_text" | sha256sum | cut -c1-16)
-prefix="$root/$key"
-
-if [ -d "$prefix" ]; then
-  echo "$prefix"
-  exit 0
-fi
-
-mkdir -p "$root"
-exec 9>"$root/.lock"
-flock 9
-if [ -d "$prefix" ]; then
-  echo "$prefix"
-  exit 0
-fi
-rm -rf "$root"/.build-*
-
-work=$(mktemp -d "$root/.build-$key-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-started=$SECONDS
-echo "windows-librsync: building $key in $work" >&2
+begin_keyed_build windows-librsync "$root"
 mkdir -p "$work/logs"
 "$here/lib/debian-sources-fetch.sh" "$work" "$source=$version" >"$work/fetched" 2>"$work/logs/fetch.log" ||
   { tail -n 30 "$work/logs/fetch.log" >&2; exit 1; }

@@ -22,6 +22,7 @@ recipe_revision=2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 builders="$here/lib/windows-libs"
 . "$builders/step.sh"
+. "$here/lib/cache-entry.sh"
 root="${ORLIX_CACHE_DIR:-$HOME/.cache/orlix}/windows-libs"
 
 # Binary package whose source package is built, and its builder.
@@ -77,29 +78,7 @@ done < <(dpkg-query -W -f='${Package} ${Version}\n' "${toolchain_packages[@]}")
 for p in "${toolchain_packages[@]}"; do
   key_text+="$p ${installed[$p]}"$'\n'
 done
-key=$(printf '%s' "$key_text" | sha256sum | cut -c1-16)
-prefix="$root/$key"
-
-if [ -d "$prefix" ]; then
-  echo "$prefix"
-  exit 0
-fi
-
-# One build at a time per cache; a run that waited finds the other's result.
-mkdir -p "$root"
-exec 9>"$root/.lock"
-flock 9
-if [ -d "$prefix" ]; then
-  echo "$prefix"
-  exit 0
-fi
-# Left by a build that was interrupted; never taken as a result.
-rm -rf "$root"/.build-*
-
-work=$(mktemp -d "$root/.build-$key-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-started=$SECONDS
-echo "windows-libs: building $key in $work" >&2
+begin_keyed_build windows-libs "$root"
 
 mkdir -p "$work/logs"
 step fetch "$here/lib/debian-sources-fetch.sh" "$work" "${requests[@]}" >"$work/fetched" 2>"$work/logs/fetch.log" ||

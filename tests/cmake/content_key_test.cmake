@@ -12,7 +12,12 @@ set(own "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQjZCRDUyNDVDM0RCNkY
 set(none "")
 set(blank "  ")
 
-set(cases
+include("${CMAKE_CURRENT_LIST_DIR}/key_check_cases.cmake")
+run_key_check_cases(
+  CHECK "${check}" URL_OPTION ORLIX_CONTENT_URL KEY_OPTION ORLIX_CONTENT_PUBKEY
+  HINT "Set ORLIX_CONTENT_PUBKEY to the studio's minisign public key"
+  LAUNCHER_REFUSAL "This launcher has no key to check the content store at <url>."
+  CASES
   "https://127.0.0.1:8444|none|accepted"
   "https://localhost|none|accepted"
   "https://LocalHost:9|none|accepted"
@@ -30,36 +35,6 @@ set(cases
   "https://[::2]:8444|none|refused"
   "https://10.0.0.1:8444|none|refused"
   "|none|refused")
-
-set(failures 0)
-foreach(case IN LISTS cases)
-  string(REPLACE "|" ";" parts "${case}")
-  list(GET parts 0 url)
-  list(GET parts 1 which)
-  list(GET parts 2 expected)
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} "-DORLIX_CONTENT_URL=${url}" "-DORLIX_CONTENT_PUBKEY=${${which}}" -P "${check}"
-    RESULT_VARIABLE status
-    ERROR_VARIABLE output)
-  string(REGEX REPLACE "[ \n]+" " " output "${output}")  # CMake wraps its messages
-  string(FIND "${output}" "This launcher has no key to check the content store at ${url}." launcher_text)
-  if(status EQUAL 0)
-    set(outcome accepted)
-  else()
-    set(outcome refused)
-  endif()
-  if(NOT outcome STREQUAL expected)
-    message(SEND_ERROR "${url} with the ${which} key: ${outcome}, expected ${expected}\n${output}")
-    math(EXPR failures "${failures} + 1")
-  elseif(outcome STREQUAL "refused" AND NOT which STREQUAL "dev"
-         AND launcher_text LESS 0)
-    message(SEND_ERROR "${url}: the refusal does not read as the launcher's:\n${output}")
-    math(EXPR failures "${failures} + 1")
-  elseif(outcome STREQUAL "refused" AND NOT output MATCHES "Set ORLIX_CONTENT_PUBKEY to the studio's minisign public key")
-    message(SEND_ERROR "${url}: the refusal does not say which value to set:\n${output}")
-    math(EXPR failures "${failures} + 1")
-  endif()
-endforeach()
 
 # Without a key on the command line the check assumes none, as a default build does.
 execute_process(

@@ -6,7 +6,8 @@ cmake_minimum_required(VERSION 3.25)
 
 set(check "${ROOT}/cmake/update_key.cmake")
 include("${check}")  # for ORLIX_DEV_UPDATE_PUBKEY
-set(own_key "UHVibGlzaGVyJ3Mgb3duIGtleQ==")
+set(dev "${ORLIX_DEV_UPDATE_PUBKEY}")
+set(own "UHVibGlzaGVyJ3Mgb3duIGtleQ==")
 # A real minisign key file of another key pair.
 set(other_key_file "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRTNBQjg1QTE5MTI3MUNDQgpSV1RMSENlUm9ZV3I0L2kwQWxYUWRoVVlQZStLUW0xL3hhblhsTVlVQ3FHS3ZlM21JNHRBVk5nZQo=")
 # The development key file written otherwise: CRLF line ends, another comment,
@@ -15,7 +16,11 @@ set(dev_crlf "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQjZCRDUyNDVDM0
 set(dev_comment "dW50cnVzdGVkIGNvbW1lbnQ6IHRoZSBzdHVkaW8gcmVsZWFzZSBrZXkKUldRY2I5dkRSVks5dHFlZ0ZzdVE4RUkvNjVLaHNndTNEbEpLSC96S005cDV5N2htdGhaYjNQTEQK")
 set(dev_no_final_line_feed "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQjZCRDUyNDVDM0RCNkYxQwpSV1FjYjl2RFJWSzl0cWVnRnN1UThFSS82NUtoc2d1M0RsSktIL3pLTTlwNXk3aG10aFpiM1BMRA==")
 
-set(cases
+include("${CMAKE_CURRENT_LIST_DIR}/key_check_cases.cmake")
+run_key_check_cases(
+  CHECK "${check}" URL_OPTION ORLIX_UPDATE_URL KEY_OPTION ORLIX_UPDATE_PUBKEY
+  HINT "Set ORLIX_UPDATE_PUBKEY to the publisher's minisign public key"
+  CASES
   "https://127.0.0.1:8445/update.json|dev|accepted"
   "https://localhost/update.json|dev|accepted"
   "https://LOCALHOST:9/u.json|dev|accepted"
@@ -34,38 +39,6 @@ set(cases
   "https://updates.invalid/u.json|dev_no_final_line_feed|refused"
   "https://updates.invalid/u.json|other_key_file|accepted"
   "https://127.0.0.1:8445/update.json|dev_crlf|accepted")
-
-set(failures 0)
-foreach(case IN LISTS cases)
-  string(REPLACE "|" ";" parts "${case}")
-  list(GET parts 0 url)
-  list(GET parts 1 which)
-  list(GET parts 2 expected)
-  if(which STREQUAL "dev")
-    set(key "${ORLIX_DEV_UPDATE_PUBKEY}")
-  elseif(which STREQUAL "own")
-    set(key "${own_key}")
-  else()
-    set(key "${${which}}")
-  endif()
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} "-DORLIX_UPDATE_URL=${url}" "-DORLIX_UPDATE_PUBKEY=${key}" -P "${check}"
-    RESULT_VARIABLE status
-    ERROR_VARIABLE output)
-  string(REGEX REPLACE "[ \n]+" " " output "${output}")  # CMake wraps its messages
-  if(status EQUAL 0)
-    set(outcome accepted)
-  else()
-    set(outcome refused)
-  endif()
-  if(NOT outcome STREQUAL expected)
-    message(SEND_ERROR "${url} with the ${which} key: ${outcome}, expected ${expected}\n${output}")
-    math(EXPR failures "${failures} + 1")
-  elseif(outcome STREQUAL "refused" AND NOT output MATCHES "Set ORLIX_UPDATE_PUBKEY to the publisher's minisign public key")
-    message(SEND_ERROR "${url}: the refusal does not say which value to set:\n${output}")
-    math(EXPR failures "${failures} + 1")
-  endif()
-endforeach()
 
 # Without a key on the command line the check assumes the development key, as a build does.
 execute_process(

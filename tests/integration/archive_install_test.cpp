@@ -8,18 +8,14 @@
 #include "commands/updater/install_archive.hpp"
 #include "commands/updater/installed_version.hpp"
 #include "support/temp_dir.hpp"
+#include "support/updater_kit.hpp"
 #include "support/zip_maker.hpp"
 
 namespace orlix::updater {
 namespace {
 
-namespace fs = std::filesystem;
-using nlohmann::json;
-using test::RecordingEventSink;
-using test::TempDir;
+using namespace kit_names;
 using test::make_zip;
-using test::read_file;
-using test::write_file;
 
 const std::string ellipsis = "\xE2\x80\xA6";
 
@@ -47,17 +43,8 @@ std::string extracting(int i, int n) {
 }
 
 // An installation directory with its staging directory and one staged archive.
-struct Installation {
-    TempDir root;
-    fs::path dir = root / "game";
-    fs::path staging = dir / ".patch_tmp";
-    fs::path archive = staging / "1.1.0.zip";
-    RecordingEventSink events;
-    Settings settings;
-    platform::SystemPlatform platform;
-    Runtime runtime;
-
-    Installation() { fs::create_directories(staging); }
+struct Installation : test::StagedInstallation {
+    Installation() : StagedInstallation("1.1.0.zip") { fs::create_directories(staging); }
     Status install(const json& entries) {
         make_zip(archive, entries);
         return install_archive({archive, dir, staging}, "1.1.0", CommandContext{settings, events, runtime, platform.get()});

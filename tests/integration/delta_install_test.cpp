@@ -6,44 +6,25 @@
 
 #include <map>
 #include <optional>
-#include <random>
 
 #include "commands/updater/delta_install.hpp"
 #include "commands/updater/installed_version.hpp"
 #include "delta/delta_index.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tree_snapshot.hpp"
+#include "support/updater_kit.hpp"
 #include "support/delta_step_maker.hpp"
 #include "support/zip_maker.hpp"
 
 namespace orlix::updater {
 namespace {
 
-namespace fs = std::filesystem;
-using nlohmann::json;
-using test::RecordingEventSink;
-using test::TempDir;
-using test::read_file;
+using namespace kit_names;
 using test::snapshot_tree;
-using test::write_file;
 using test::DeltaStepMaker;
 using test::digest_of;
-using Tree = std::map<std::string, std::string>;
 
 const std::string ellipsis = "\xE2\x80\xA6";
-
-std::string noise(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random() & 0xff);
-    return bytes;
-}
-
-std::string manifest_of(const Tree& files) {
-    std::string text;
-    for (const auto& [path, content] : files) text += path + "\n";
-    return text;
-}
 
 // Version 1.0.0 of a small game, installed as the launcher leaves it.
 Tree old_game() {
@@ -55,18 +36,10 @@ Tree old_game() {
             {"data/empty.bin", ""}};
 }
 
-struct Installation {
-    TempDir root;
-    fs::path dir = root / "game";
-    fs::path staging = dir / ".patch_tmp";
-    fs::path archive = staging / "1.1.0.delta.zip";
-    RecordingEventSink events;
-    Settings settings;
-    platform::SystemPlatform platform;
-    Runtime runtime;
+struct Installation : test::StagedInstallation {
     DeltaStepMaker step{root / "parts", "1.0.0", "1.1.0"};
 
-    explicit Installation(const Tree& installed = old_game()) {
+    explicit Installation(const Tree& installed = old_game()) : StagedInstallation("1.1.0.delta.zip") {
         for (const auto& [path, content] : installed) write_file(dir / path, content);
         write_file(dir / "manifest.txt", manifest_of(installed));
         write_file(dir / "version.txt", "1.0.0");

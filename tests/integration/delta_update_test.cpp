@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "base/sha256.hpp"
 #include "commands/updater/update_run.hpp"
 #include "support/content_store.hpp"
@@ -13,35 +11,17 @@
 #include "support/invoke_runner.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tree_snapshot.hpp"
+#include "support/updater_kit.hpp"
 #include "support/zip_maker.hpp"
 
 namespace orlix::updater {
 namespace {
 
-namespace fs = std::filesystem;
-using nlohmann::json;
+using namespace kit_names;
 using test::ContentStore;
 using test::DeltaStepMaker;
-using test::RecordingEventSink;
-using test::TempDir;
-using test::read_file;
-using test::write_file;
-using Tree = std::map<std::string, std::string>;
 
 const std::string ellipsis = "\xE2\x80\xA6";
-
-std::string noise(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random() & 0xff);
-    return bytes;
-}
-
-std::string manifest_of(const Tree& files) {
-    std::string text;
-    for (const auto& [path, content] : files) text += path + "\n";
-    return text;
-}
 
 std::string sha256_of(const std::string& bytes) {
     Sha256 hash;
@@ -146,19 +126,9 @@ struct Game {
     }
 };
 
-struct UpdateRun {
-    RecordingEventSink events;
-    platform::SystemPlatform platform;
-    Runtime runtime;
-    Status outcome;
-    UpdateRun(const Settings& settings, const fs::path& dir) {
-        outcome = download_update(dir, CommandContext{settings, events, runtime, platform.get()});
-    }
-    UpdateRun(const Settings& settings, const fs::path& dir, const platform::DiskSpace& disk) {
-        const auto& system = platform.get();
-        const platform::Platform with_disk{system.credentials, system.locations, system.processes, disk};
-        outcome = download_update(dir, CommandContext{settings, events, runtime, with_disk});
-    }
+struct UpdateRun : test::UpdateRun {
+    using test::UpdateRun::UpdateRun;
+
     // How often a "downloading" series of `version` began: its first chunk's
     // event comes after anything else, counts from 0 again or announces
     // another length.

@@ -26,12 +26,7 @@
 namespace orlix::publish {
 namespace {
 
-namespace fs = std::filesystem;
-using test::Captured;
-using test::read_file;
-using test::TempDir;
-using test::Tree;
-using test::write_file;
+using namespace fixture_names;
 
 const Tree v1 = {{"Orlix.exe", "exe 1"}, {"data/a.pak", "a 1"}, {"data/b.pak", "b 1"}};
 const Tree v2 = {{"Orlix.exe", "exe 2"}, {"data/a.pak", "a 1"}, {"data/c.pak", "c 2"}};

@@ -23,11 +23,7 @@
 namespace orlix::publish {
 namespace {
 
-namespace fs = std::filesystem;
-using test::Captured;
-using test::read_file;
-using test::TempDir;
-using test::write_file;
+using namespace fixture_names;
 
 // TMPDIR pointed at a directory of the test's own for as long as it lives.
 class TemporaryDirectoryVariable {

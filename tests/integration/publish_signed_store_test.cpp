@@ -24,11 +24,7 @@
 namespace orlix::publish {
 namespace {
 
-namespace fs = std::filesystem;
-using test::Captured;
-using test::read_file;
-using test::Tree;
-using test::write_file;
+using namespace fixture_names;
 
 const fs::path signing_dir = fs::path(ORLIX_FIXTURES_DIR) / ".." / ".." / "tools" / "signing";
 

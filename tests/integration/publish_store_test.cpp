@@ -19,12 +19,7 @@
 namespace orlix::publish {
 namespace {
 
-namespace fs = std::filesystem;
-using test::Captured;
-using test::read_file;
-using test::TempDir;
-using test::Tree;
-using test::write_file;
+using namespace fixture_names;
 
 struct StoreFixture : test::PublishFixture {
     Exit push(const fs::path& build, const std::string& version, Captured& out, const PushSeams& seams = {},

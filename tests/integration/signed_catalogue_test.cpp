@@ -20,6 +20,7 @@
 #include "support/invoke_runner.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tree_snapshot.hpp"
+#include "support/updater_kit.hpp"
 #include "support/zip_maker.hpp"
 
 namespace orlix::updater {
@@ -108,20 +109,8 @@ std::map<std::string, std::string> installed_tree(const fs::path& dir) {
     return tree;
 }
 
-struct UpdateRun {
-    test::RecordingEventSink events;
-    platform::SystemPlatform platform;
-    Runtime runtime;
-    Status outcome;
-
-    UpdateRun(const Settings& settings, const fs::path& dir) {
-        outcome = download_update(dir, CommandContext{settings, events, runtime, platform.get()});
-    }
-    UpdateRun(const Settings& settings, const fs::path& dir, const platform::DiskSpace& disk) {
-        const auto& system = platform.get();
-        const platform::Platform with_disk{system.credentials, system.locations, system.processes, disk};
-        outcome = download_update(dir, CommandContext{settings, events, runtime, with_disk});
-    }
+struct UpdateRun : test::UpdateRun {
+    using test::UpdateRun::UpdateRun;
 
     std::size_t extracting_events() const {
         std::size_t count = 0;

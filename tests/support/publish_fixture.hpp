@@ -15,13 +15,11 @@
 #include "platform/platform.hpp"
 #include "support/recording_event_sink.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_names.hpp"
 #include "tools/publish/commands/report.hpp"
 #include "tools/publish/stores/store.hpp"
 
 namespace orlix::test {
-
-// A build folder's files: name (with '/') and content.
-using Tree = std::map<std::string, std::string>;
 
 // What the reporter printed, JSON lines and problem texts alike.
 class Captured {
@@ -107,3 +105,10 @@ struct PublishFixture {
 };
 
 }  // namespace orlix::test
+
+// The names the publish tests use unqualified, taken in with one
+// `using namespace fixture_names;`.
+namespace orlix::publish::fixture_names {
+using namespace test::common_names;
+using test::Captured;
+}  // namespace orlix::publish::fixture_names
