@@ -25,6 +25,9 @@ struct PublishRequest {
     BaseRequest base = BaseRequest::No;
     unsigned threads = 0;  // 0: one per core
     CatalogueSigning signing{};  // how the new catalogue is signed
+    // The previous version's files, which a patch's delta archive is made
+    // against; empty: rebuilt from the store.
+    std::filesystem::path previous_build{};
 };
 
 // Tests only: a fault planted in the archive, and a push that ends after one
