@@ -44,10 +44,11 @@ Tree second_version() {
 }
 
 struct DeltaPushFixture : test::PublishFixture {
-    Exit push(const fs::path& build, const std::string& version, Captured& out, fs::path previous = {}) {
+    Exit push(const fs::path& build, const std::string& version, Captured& out, fs::path previous = {},
+              const PushSeams& seams = {}) {
         PublishRequest request{version, build, BaseRequest::No, 2};
         request.previous_build = std::move(previous);
-        return run_push(request, store, out.reporter, context, {});
+        return run_push(request, store, out.reporter, context, seams);
     }
 };
 
@@ -76,6 +77,30 @@ TEST(PublishDeltaPush, APatchPushPublishesItsDeltaArchiveAndTheStepAnnouncesIt) 
     EXPECT_GT(step["delta"]["room"].get<std::uint64_t>(), fs::file_size(delta));
     EXPECT_EQ(step["delta"]["sha256"].get<std::string>().size(), 64u);
     EXPECT_FALSE(catalogue["versions"][0].contains("delta"));
+
+    // Both roads were proven, for the fresh installation and for 1.0.0.
+    const auto proven = patch.steps("proof");
+    ASSERT_EQ(proven.size(), 2u);
+    for (const auto& line : proven) EXPECT_EQ(line["delta"], true) << line.dump();
+}
+
+TEST(PublishDeltaPush, TheProofRefusesADeltaArchiveThatDoesNotInstall) {
+    DeltaPushFixture f;
+    Captured out;
+    ASSERT_EQ(f.push(f.make_build("b1", first_version()), "1.0.0", out), Exit::Done);
+    PushSeams seams;
+    seams.alter_delta = [](const fs::path& delta) { fs::resize_file(delta, fs::file_size(delta) / 2); };
+    Captured refused;
+    ASSERT_EQ(f.push(f.make_build("b2", second_version()), "1.1.0", refused, {}, seams), Exit::Refused);
+    const std::string reasons = refused.all_reasons();
+    EXPECT_EQ(reasons.rfind("The proof failed for a fresh installation (windows/1.0.0.base.zip, windows/1.1.0.delta.zip): "
+                            "windows/1.1.0.delta.zip did not install: ",
+                            0),
+              0u)
+        << reasons;
+    EXPECT_FALSE(fs::exists(f.store_dir / "windows" / "1.1.0.delta.zip"));
+    EXPECT_FALSE(fs::exists(f.store_dir / "windows" / "1.1.0.patch.zip"));
+    EXPECT_EQ(parse_json(f.catalogue()).value()["latestVersion"], "1.0.0");
 }
 
 // The store as a player's launcher sees it over HTTPS, and a game at 1.0.0.

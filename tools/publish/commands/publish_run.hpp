@@ -30,12 +30,14 @@ struct PublishRequest {
     std::filesystem::path previous_build{};
 };
 
-// Tests only: a fault planted in the archive, and a push that ends after one
+// Tests only: a fault planted in the archive or the delta archive, and a push that ends after one
 // of its publishing steps as if the process had stopped there.
 enum class PublishStep { Archive, FileList, Catalogue };
 struct PushSeams {
     std::function<void(std::vector<zip::ArchiveSource>&)> alter_sources;
     std::function<bool(PublishStep done)> stop_after;
+    // Called with the delta archive once it is made, before the proof.
+    std::function<void(const std::filesystem::path& delta_archive)> alter_delta;
 };
 
 // The store and the build as read, and what the push decided.

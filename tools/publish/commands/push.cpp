@@ -9,17 +9,18 @@
 #include "base/utf8_path.hpp"
 #include "commands/updater/catalogue_members.hpp"
 #include "commands/updater/update_plan.hpp"
+#include "platform/exclusive_file.hpp"
+#include "tools/publish/commands/catalogue_publish.hpp"
 #include "tools/publish/rules/catalogue_members.hpp"
+#include "tools/publish/rules/catalogue_views.hpp"
+#include "tools/publish/rules/catalogue_writer.hpp"
+#include "tools/publish/stores/channel_store.hpp"
+#include "tools/publish/stores/store_lock.hpp"
 #include "tools/publish/stores/temp_tree.hpp"
 #include "tools/publish/trees/delta_archive.hpp"
 #include "tools/publish/trees/previous_tree.hpp"
-#include "zip/zip_archive.hpp"
-#include "platform/exclusive_file.hpp"
-#include "tools/publish/commands/catalogue_publish.hpp"
-#include "tools/publish/rules/catalogue_views.hpp"
-#include "tools/publish/stores/channel_store.hpp"
-#include "tools/publish/stores/store_lock.hpp"
 #include "tools/publish/trees/proof.hpp"
+#include "zip/zip_archive.hpp"
 
 namespace orlix::publish {
 namespace {
@@ -156,11 +157,24 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
         if (!made) return failed(reporter, made.error());
         if (made->refusal) return refused(reporter, {*made->refusal}, "Nothing was published.");
         delta = std::move(made->offered);
+        if (delta && seams.alter_delta) seams.alter_delta(delta_file);
     }
+    // The catalogue as it will be written: the proof walks the delta road
+    // the step announces.
+    auto document = parse_json(plan.new_catalogue_text);
+    if (!document) return failed(reporter, "The new catalogue cannot be read: " + document.error());
+    if (delta) {
+        CatalogueFacts facts;
+        facts.deltas[{request.version, *plan.diffed_against}] = {{delta->size, delta->sha256}, delta->room};
+        *document = with_members(*document, facts);
+    }
+    auto offered = updater::parse_version_history(to_catalogue_text(*document));
+    if (!offered) return failed(reporter, "The new catalogue cannot be read: " + offered.error());
 
-    ProofInput proof{plan.new_history, prepared.files, request.version,
+    ProofInput proof{*offered, prepared.files, request.version,
                            [&](const std::string& name) -> Result<fs::path> {
                                if (name == plan.archive_name) return archive;
+                               if (delta && name == delta_name) return delta_file;
                                return store.local_archive(name);
                            },
                            *scratch, threads, {}, prepared.state.withdrawn};
@@ -169,9 +183,7 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
         if (player_path(step.version, plan.new_history).reaches_latest) proof.also_held.push_back(step.version);
     }
     auto proven = prove_catalogue(proof, context, [&](const ProvenPath& path) {
-        reporter.step({{"step", "proof"}, {"from", path.held}, {"walked", path.own_tree}},
-                      std::string("Proven: ") + (path.held.empty() ? "fresh installation" : "from " + path.held) +
-                          (path.own_tree ? "" : " (on the fresh installation's way)"));
+        reporter.step(proven_json(path), proven_text(path));
     });
     reporter.end_progress();
     if (!proven) return refused(reporter, {proven.error()}, "Nothing was published.");
@@ -214,23 +226,20 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
 
     // Every archive a player will be sent is in the store before the catalogue names it.
     std::set<std::string> checked;
-    for (const auto& held : held_versions(plan.new_history)) {
-        for (const auto& item : player_path(held, plan.new_history).items) {
-            if (!checked.insert(item.url).second) continue;
-            auto size = store.size_of(item.url);
-            if (!size) return failed(reporter, "The store's " + item.url + " cannot be checked: " + size.error());
-            if (!*size) {
-                return failed(reporter, "The store has no archive " + item.url +
-                                            ", which the new catalogue offers; the catalogue was not changed.");
+    for (const auto& held : held_versions(*offered)) {
+        for (const auto& item : player_path(held, *offered).items) {
+            std::vector<std::string> names{item.url};
+            if (item.delta) names.push_back(item.delta->url.substr(item.delta->url.rfind("windows/")));
+            for (const std::string& name : names) {
+                if (!checked.insert(name).second) continue;
+                auto size = store.size_of(name);
+                if (!size) return failed(reporter, "The store's " + name + " cannot be checked: " + size.error());
+                if (!*size) {
+                    return failed(reporter, "The store has no archive " + name +
+                                                ", which the new catalogue offers; the catalogue was not changed.");
+                }
             }
         }
-    }
-    auto document = parse_json(plan.new_catalogue_text);
-    if (!document) return failed(reporter, "The new catalogue cannot be read: " + document.error());
-    if (delta) {
-        CatalogueFacts facts;
-        facts.deltas[{request.version, *plan.diffed_against}] = {{delta->size, delta->sha256}, delta->room};
-        *document = with_members(*document, facts);
     }
     auto written = publish_catalogue(store, {prepared.state.catalogue_text, std::move(*document), std::nullopt},
                                      request.signing, *scratch, reporter);
