@@ -10,7 +10,11 @@
 #include "support/content_store.hpp"
 #include "support/publish_fixture.hpp"
 #include "support/temp_dir.hpp"
+#include "tools/publish/commands/promote.hpp"
+#include "tools/publish/commands/prune.hpp"
 #include "tools/publish/commands/push.hpp"
+#include "tools/publish/commands/status.hpp"
+#include "tools/publish/stores/channel_store.hpp"
 
 namespace orlix::publish {
 namespace {
@@ -177,6 +181,50 @@ TEST(PublishDeltaPush, APreviousBuildThatIsNotThePublishedVersionIsRefused) {
         EXPECT_FALSE(fs::exists(f.store_dir / "windows" / "1.1.0.patch.zip")) << c.name;
         EXPECT_EQ(parse_json(f.catalogue()).value()["latestVersion"], "1.0.0") << c.name;
     }
+}
+
+// A push into a channel, promoted: the delta archive goes live with the
+// step, status shows its bytes beside the patch archive's, prune keeps it.
+TEST(PublishDeltaPush, PromoteCarriesTheDeltaArchiveStatusShowsItAndPruneKeepsIt) {
+    DeltaPushFixture f;
+    Captured out;
+    ASSERT_EQ(f.push(f.make_build("b1", first_version()), "1.0.0", out), Exit::Done);
+    const ChannelStore beta(f.store, "beta");
+    Captured seeded;
+    ASSERT_TRUE(seed_channel(beta, seeded.reporter).ok());
+    Captured pushed;
+    ASSERT_EQ(run_push({"1.1.0", f.make_build("b2", second_version()), BaseRequest::No, 2}, beta, pushed.reporter,
+                       f.context),
+              Exit::Done)
+        << pushed.last_text();
+    ASSERT_TRUE(fs::exists(f.store_dir / "channels/beta/windows/1.1.0.delta.zip"));
+    Captured promoted;
+    ASSERT_EQ(run_promote(beta, promoted.reporter, f.context), Exit::Done) << promoted.last_text();
+    const fs::path live_delta = f.store_dir / "windows/1.1.0.delta.zip";
+    ASSERT_TRUE(fs::exists(live_delta));
+    EXPECT_EQ(read_file(live_delta), read_file(f.store_dir / "channels/beta/windows/1.1.0.delta.zip"));
+    for (const auto& line : promoted.steps("proof")) EXPECT_EQ(line["delta"], true) << line.dump();
+
+    Captured status;
+    ASSERT_EQ(run_status(f.store, "", status.reporter), Exit::Done) << status.last_text();
+    const std::uint64_t delta_bytes = fs::file_size(live_delta);
+    bool shown = false;
+    for (const auto& chain : status.steps("chain")) {
+        if (chain["from"] != "1.0.0") continue;
+        const Json& archive = chain["archives"].at(0);
+        EXPECT_EQ(archive["name"], "windows/1.1.0.patch.zip");
+        EXPECT_EQ(archive["delta"], (Json{{"name", "windows/1.1.0.delta.zip"}, {"bytes", delta_bytes}}));
+        shown = true;
+    }
+    EXPECT_TRUE(shown) << status.lines().size();
+
+    const auto now = std::chrono::system_clock::now();
+    for (const auto when : {now, now + std::chrono::hours(24 * 30)}) {
+        Captured pruned;
+        ASSERT_EQ(run_prune({1, false, when}, f.store, pruned.reporter), Exit::Done) << pruned.last_text();
+        for (const auto& line : pruned.steps("prune")) EXPECT_NE(line["name"], "windows/1.1.0.delta.zip");
+    }
+    EXPECT_TRUE(fs::exists(live_delta));
 }
 
 }  // namespace

@@ -64,8 +64,10 @@ void report_archive(Reporter& reporter, const PushPlan& plan, std::uint64_t byte
 
 // One "path" line per version a player may hold (and a "stranded" line for
 // each left behind), with the bytes each fetches.
+// Beside a step's patch archive, the bytes of its delta archive where
+// `offered` (else the plan's catalogue) names one.
 void report_paths(Reporter& reporter, const WritableStore& store, const PublishedState& state, const PushPlan& plan,
-                  std::uint64_t new_archive_bytes);
+                  std::uint64_t new_archive_bytes, const updater::VersionHistory* offered = nullptr);
 
 // 0 when the file cannot be sized.
 std::uint64_t file_size_or_zero(const std::filesystem::path& path);

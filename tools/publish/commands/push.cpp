@@ -110,7 +110,7 @@ Result<DeltaOutcome> make_delta(const PublishRequest& request, const Prepared& p
     if (!made) return made.failure();
     const std::uint64_t patch_bytes = file_size_or_zero(patch_archive);
     const bool offered = made->size < patch_bytes;
-    const std::string name = updater::delta_archive_url("", request.version).substr(1);
+    const std::string name = delta_archive_name(request.version);
     reporter.step({{"step", "delta"}, {"name", name}, {"bytes", made->size}, {"room", made->room},
                    {"deltas", made->deltas}, {"wholes", made->wholes}, {"offered", offered}},
                   "Delta archive: " + name + ", " + std::to_string(made->deltas) + " deltas, " +
@@ -146,10 +146,9 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
     if (!entries) return failed(reporter, entries.error());
     const std::uint64_t archive_bytes = file_size_or_zero(archive);
     report_archive(reporter, plan, archive_bytes, entries->size());
-    report_paths(reporter, store, prepared.state, plan, archive_bytes);
 
     const fs::path delta_file = *scratch / "delta.zip";
-    const std::string delta_name = updater::delta_archive_url("", request.version).substr(1);
+    const std::string delta_name = delta_archive_name(request.version);
     std::optional<DeltaArchive> delta;
     if (plan.kind == updater::ArchiveKind::Patch && plan.diffed_against && prepared.state.latest_files &&
         prepared.state.history) {
@@ -170,6 +169,7 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
     }
     auto offered = updater::parse_version_history(to_catalogue_text(*document));
     if (!offered) return failed(reporter, "The new catalogue cannot be read: " + offered.error());
+    report_paths(reporter, store, prepared.state, plan, archive_bytes, &*offered);
 
     ProofInput proof{*offered, prepared.files, request.version,
                            [&](const std::string& name) -> Result<fs::path> {
@@ -229,7 +229,7 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
     for (const auto& held : held_versions(*offered)) {
         for (const auto& item : player_path(held, *offered).items) {
             std::vector<std::string> names{item.url};
-            if (item.delta) names.push_back(item.delta->url.substr(item.delta->url.rfind("windows/")));
+            if (item.delta) names.push_back(delta_archive_name(item.version));
             for (const std::string& name : names) {
                 if (!checked.insert(name).second) continue;
                 auto size = store.size_of(name);
