@@ -11,6 +11,7 @@
 #include "base/handle.hpp"
 #include "base/utf8_path.hpp"
 #include "net/redirect_policy.hpp"
+#include "net/response_head.hpp"
 #include "net/signature_v4.hpp"
 
 namespace orlix::net {
@@ -42,26 +43,6 @@ HttpError error_for(ErrorKind kind, const std::string& url) {
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
-}
-
-std::string trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-std::optional<std::uint64_t> exact_content_length(const ResponseHead& head) {
-    std::optional<std::uint64_t> length;
-    for (const auto& [name, value] : head.headers) {
-        if (name == "transfer-encoding") return std::nullopt;
-        if (name != "content-length") continue;
-        if (value.empty() || value.size() > 19 || !std::all_of(value.begin(), value.end(), ::isdigit)) return std::nullopt;
-        const std::uint64_t parsed = std::stoull(value);
-        if (length && *length != parsed) return std::nullopt;
-        length = parsed;
-    }
-    return length;
 }
 
 std::optional<std::string> read_ca_file(const std::string& path) {
@@ -132,53 +113,27 @@ struct Exchange {
     }
 };
 
-// Where a redirect whose body was cut off leads: libcurl works out the
-// redirect URL only for a transfer that ended well, so the Location header is
-// resolved against the request's URL here, as libcurl would.
-std::optional<std::string> cut_redirect_location(const std::string& url, const ResponseHead& head) {
-    const auto location = std::find_if(head.headers.begin(), head.headers.end(),
-                                       [](const auto& header) { return header.first == "location"; });
-    if (location == head.headers.end()) return std::nullopt;
-    UrlHandle resolved(curl_url());
-    if (!resolved || curl_url_set(resolved.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(resolved.get(), CURLUPART_URL, location->second.c_str(), CURLU_URLENCODE) != CURLUE_OK) {
-        return std::nullopt;
-    }
-    char* text = nullptr;
-    if (curl_url_get(resolved.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return std::nullopt;
-    std::string next(text);
-    curl_free(text);
-    return next;
-}
-
-bool has_header(const ResponseHead& head, std::string_view name) {
-    return std::any_of(head.headers.begin(), head.headers.end(), [name](const auto& header) { return header.first == name; });
-}
-
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& exchange = *static_cast<Exchange*>(user);
     const std::string_view line(data, size * count);
-    if (line.rfind("HTTP/", 0) == 0) {
-        // A new reply (after an interim 1xx): start over.
-        exchange.head = ResponseHead{};
-        exchange.head_complete = false;
-        exchange.redirect_reply = false;
-        exchange.redirect_body_bytes = 0;
-        const auto space = line.find(' ');
-        if (space != std::string_view::npos) exchange.head.status = std::atol(std::string(line.substr(space + 1, 3)).c_str());
-        return line.size();
-    }
-    if (line == "\r\n" || line == "\n") {
-        const long status = exchange.head.status;
-        const bool interim = status >= 100 && status < 200;
-        // A 3xx without a Location is judged by its body like any other reply.
-        exchange.redirect_reply = is_redirect_status(status) && has_header(exchange.head, "location");
-        exchange.head_complete = !interim && !exchange.redirect_reply;
-        return line.size();
-    }
-    const auto colon = line.find(':');
-    if (colon != std::string_view::npos) {
-        exchange.head.headers.emplace_back(lower(std::string(line.substr(0, colon))), trim(line.substr(colon + 1)));
+    switch (read_header_line(line, exchange.head)) {
+        case HeaderLine::Status:
+            // A new reply (after an interim 1xx): start over.
+            exchange.head_complete = false;
+            exchange.redirect_reply = false;
+            exchange.redirect_body_bytes = 0;
+            break;
+        case HeaderLine::End: {
+            const long status = exchange.head.status;
+            const bool interim = status >= 100 && status < 200;
+            // A 3xx without a Location is judged by its body like any other reply.
+            exchange.redirect_reply = is_redirect_status(status) && has_header(exchange.head, "location");
+            exchange.head_complete = !interim && !exchange.redirect_reply;
+            break;
+        }
+        case HeaderLine::Header:
+        case HeaderLine::Other:
+            break;
     }
     return line.size();
 }
@@ -374,7 +329,9 @@ HttpResult<ResponseHead> stream(const Request& request, const ClientOptions& opt
         char* location = nullptr;
         std::optional<std::string> cut_location;
         if (exchange.redirect_body_cut) {
-            cut_location = cut_redirect_location(url, exchange.head);
+            // libcurl works out the redirect URL only for a transfer that
+            // ended well; a redirect whose body was cut off is resolved here.
+            cut_location = resolved_location(url, exchange.head);
             if (cut_location) location = cut_location->data();
         } else {
             curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);

@@ -28,7 +28,7 @@ Result<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
     return adopt(std::move(file));
 }
 
-Result<ArchiveFile> ArchiveFile::adopt(std::unique_ptr<std::filebuf> file) {
+Result<ArchiveFile> ArchiveFile::adopt(std::unique_ptr<std::streambuf> file) {
     errno = 0;
     const auto end = file->pubseekoff(0, std::ios::end, std::ios::in);
     if (end == std::streampos(std::streamoff(-1))) return io_failure(errno ? errno : EIO);

@@ -1,7 +1,7 @@
 #pragma once
-// Reading a span full from a std::filebuf, shared by the archive reader and the
-// writer's sources. The library reports a failed read by throwing or by a
-// negative count, and leaves the reason in errno.
+// Reading a span full from a std::filebuf (or any stream buffer), shared by
+// the archive reader and the writer's sources. The library reports a failed
+// read by throwing or by a negative count, and leaves the reason in errno.
 
 #include <cerrno>
 #include <cstddef>
@@ -18,7 +18,7 @@ struct FilebufRead {
 };
 
 // Reads until `into` is full, the file ends or a read fails.
-inline FilebufRead read_into(std::filebuf& file, std::span<std::uint8_t> into) {
+inline FilebufRead read_into(std::streambuf& file, std::span<std::uint8_t> into) {
     FilebufRead result;
     while (result.bytes < into.size()) {
         errno = 0;

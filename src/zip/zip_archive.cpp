@@ -78,7 +78,7 @@ Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
     return read_directory(std::move(*file));
 }
 
-Result<ZipArchive> ZipArchive::open(std::unique_ptr<std::filebuf> opened) {
+Result<ZipArchive> ZipArchive::open(std::unique_ptr<std::streambuf> opened) {
     auto file = ArchiveFile::adopt(std::move(opened));
     if (!file) return file.failure();
     return read_directory(std::move(*file));

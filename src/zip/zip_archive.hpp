@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,9 @@ public:
     // Opens the file and reads its central directory. Overlapping entries (two
     // sharing one local header) fail here, so no data is ever decoded twice.
     static Result<ZipArchive> open(const std::filesystem::path& path);
-    // The same for a file the caller has opened for reading.
-    static Result<ZipArchive> open(std::unique_ptr<std::filebuf> file);
+    // The same for a file the caller has opened for reading, or for an archive
+    // in memory (a std::stringbuf).
+    static Result<ZipArchive> open(std::unique_ptr<std::streambuf> file);
 
     ZipArchive(ZipArchive&&) noexcept;
     ZipArchive& operator=(ZipArchive&&) noexcept;

@@ -33,7 +33,9 @@ std::optional<std::string> older_than_seen(const SeenCatalogue& offered, const s
 
 std::optional<std::string> expired_at(const std::optional<std::chrono::sys_seconds>& expires,
                                       std::chrono::system_clock::time_point now) {
-    if (!expires || *expires >= now) return std::nullopt;
+    // Compared in whole seconds: a catalogue may name a year past 2262 or
+    // before 1678, which no nanosecond time point holds.
+    if (!expires || *expires >= std::chrono::ceil<std::chrono::seconds>(now)) return std::nullopt;
     return "The content store's catalogue expired on " + format_utc_minute(*expires) + " UTC.";
 }
 

@@ -2,6 +2,10 @@
 // texts that callers show as they stand.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 #include "support/temp_dir.hpp"
 #include "unit/zip/zip_test_kit.hpp"
 #include "zip/zip_archive.hpp"
@@ -151,6 +155,29 @@ TEST(ZipReader, OpenFailures) {
     EXPECT_EQ(ZipArchive::open(dir / "text.zip").error(), "invalid Zip archive: Could not find central directory end");
     orlix::test::write_file(dir / "zero.zip", "");
     EXPECT_EQ(ZipArchive::open(dir / "zero.zip").error(), "invalid Zip archive: Could not find central directory end");
+}
+
+// An archive held in memory reads as its file does: every fixture, each
+// entry's data or failure text, and a truncated copy fails as the file would.
+TEST(ZipReader, ArchiveInMemoryReadsAsItsFile) {
+    for (const char* name : {"stored.zip", "deflate.zip", "zip64.zip", "bad_crc.zip", "data_descriptor.zip", "lzma.zip"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(zip_fixture(name), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto from_file = ZipArchive::open(zip_fixture(name));
+        auto in_memory = ZipArchive::open(std::make_unique<std::stringbuf>(bytes, std::ios::in));
+        ASSERT_TRUE(from_file) << from_file.error();
+        ASSERT_TRUE(in_memory) << in_memory.error();
+        ASSERT_EQ(names_of(*in_memory), names_of(*from_file));
+        for (std::size_t i = 0; i < from_file->entries().size(); ++i) {
+            const auto expected = read_whole(*from_file, i);
+            const auto got = read_whole(*in_memory, i);
+            ASSERT_EQ(got.ok(), expected.ok()) << i;
+            EXPECT_EQ(got ? *got : got.error(), expected ? *expected : expected.error()) << i;
+        }
+        const auto cut = ZipArchive::open(std::make_unique<std::stringbuf>(bytes.substr(0, bytes.size() - 1), std::ios::in));
+        EXPECT_FALSE(cut) << "an archive without its last byte";
+    }
 }
 
 TEST(ZipReader, SinkFailureEndsTheReadWithItsText) {

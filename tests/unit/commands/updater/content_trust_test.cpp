@@ -96,6 +96,20 @@ TEST(ContentTrust, ExpiryIsJudgedToTheSecondAndNamedToTheMinuteInUtc) {
     const auto after = expired_at(expires, *expires + seconds(1));
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ(*after, "The content store's catalogue expired on 2027-02-01 07:05 UTC.");
+    EXPECT_TRUE(expired_at(expires, *expires + milliseconds(1)).has_value()) << "a moment after it";
+}
+
+// Expiry years the format allows lie far outside what a nanosecond clock
+// holds (1678 to 2262); they are judged all the same.
+TEST(ContentTrust, ExpiryInAnyYearOfTheFormat) {
+    const auto far = parse_rfc3339_date_time("9999-12-31T23:59:59Z");
+    ASSERT_TRUE(far.has_value());
+    EXPECT_FALSE(expired_at(far, system_clock::now()).has_value());
+    const auto early = parse_rfc3339_date_time("0001-01-01T00:00:00Z");
+    ASSERT_TRUE(early.has_value());
+    const auto text = expired_at(early, system_clock::now());
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, "The content store's catalogue expired on 0001-01-01 00:00 UTC.");
 }
 
 TEST(Rfc3339, MomentsInUtc) {
