@@ -15,6 +15,10 @@
 #      1.0.0 and one of 1.1.0 to 1.2.0; each step's result must equal its
 #      build folder byte for byte, with version.txt naming the version and
 #      manifest.txt listing the folder's files;
+#   3b. a copy of the store gets 1.3.0, which adds a pack that does not
+#      compress, and 1.4.0, which changes 16 bytes inside it: 1.4.0's step
+#      announces its delta archive, and an installation of 1.2.0 updated from
+#      that copy fetches the delta archive and not 1.4.0's patch archive;
 #   4. orlix-publish verify passes on every installation, against the
 #      directory and against the https:// URL, fails (exit 1) on damaged
 #      copies and lists unlisted files (saves) without failing;
@@ -111,10 +115,43 @@ check "both builds wrote byte-identical stores" diff -r "$store" "$work/store-wi
 wineserver -k 2>/dev/null || true
 echo "published: $((SECONDS - started)) s"
 
+# --- 2b. A delta archive: a pack that does not compress, changed in place ---
+echo "--- a patch whose delta archive is smaller than its patch archive"
+cp -a "$store" "$work/store-delta"
+for version in 1.3.0 1.4.0; do
+  rm -rf "$work/build-$version"
+  cp -a "$builds/1.2.0" "$work/build-$version"
+done
+head -c 2000000 /dev/urandom >"$work/build-1.3.0/data/noise.pak"
+cp "$work/build-1.3.0/data/noise.pak" "$work/build-1.4.0/data/noise.pak"
+printf 'changed in 1.4.0' | dd of="$work/build-1.4.0/data/noise.pak" bs=1 seek=1000000 conv=notrunc status=none
+for version in 1.3.0 1.4.0; do
+  check "push $version into a copy of the store" status_is 0 "$publish" push --store "$work/store-delta" \
+    --build "$work/build-$version" --version "$version"
+done
+check "1.4.0's step announces its delta archive, which the store holds" python3 - "$work/store-delta" <<'PY'
+import hashlib, json, sys
+from pathlib import Path
+store = Path(sys.argv[1])
+steps = {v["version"]: v for v in json.loads((store / "version-history.json").read_text())["versions"]}
+delta = store / "windows/1.4.0.delta.zip"
+member = steps["1.4.0"].get("delta")
+if "delta" in steps["1.3.0"] or not delta.exists() or member is None:
+    print(f"  1.3.0 {steps['1.3.0']}, 1.4.0 {steps['1.4.0']}")
+    sys.exit(1)
+if member["size"] != delta.stat().st_size or member["sha256"] != hashlib.sha256(delta.read_bytes()).hexdigest():
+    print(f"  member {member}, archive of {delta.stat().st_size} bytes")
+    sys.exit(1)
+if member["size"] * 10 > steps["1.4.0"]["size"]:
+    print(f"  delta {member['size']} bytes beside a patch archive of {steps['1.4.0']['size']}")
+    sys.exit(1)
+PY
+
 # --- 3. Served by nginx over HTTPS -----------------------------------------
 # The live store, and the store as it stood after each push, under paths below
 # the root as a studio's server would have them.
-serve_store "$work" "$store" at-1.0.0="$work/store-at-1.0.0" at-1.1.0="$work/store-at-1.1.0"
+serve_store "$work" "$store" at-1.0.0="$work/store-at-1.0.0" at-1.1.0="$work/store-at-1.1.0" \
+  delta="$work/store-delta"
 echo "nginx serves the store at $store_url/orlix"
 
 # update FROM DIR EXPECTED-VERSIONS...: one download_update of DIR from the
@@ -142,6 +179,17 @@ check "then its patch" update at-1.1.0 "$installs/from-1.1.0" 1.1.0
 check "installed 1.1.0 is the 1.1.0 build" matches_build "$installs/from-1.1.0" "$builds/1.1.0" 1.1.0
 check "installed 1.1.0 brought to 1.2.0" update orlix "$installs/from-1.1.0" 1.2.0
 check "from 1.1.0 to the 1.2.0 build" matches_build "$installs/from-1.1.0" "$builds/1.2.0" 1.2.0
+cp -a "$installs/fresh" "$installs/through-delta"
+check "installed 1.2.0 brought to 1.4.0 from the store with the delta archive" \
+  update delta "$installs/through-delta" 1.3.0 1.4.0
+check "through the delta archive to the 1.4.0 build" matches_build "$installs/through-delta" "$work/build-1.4.0" 1.4.0
+check "the server was asked for 1.4.0's delta archive, not its patch archive" python3 - "$work/nginx/access.log" <<'PY'
+import sys
+log = open(sys.argv[1]).read()
+if "/delta/windows/1.4.0.delta.zip" not in log or "/delta/windows/1.4.0.patch.zip" in log:
+    print("  " + "\n  ".join(line for line in log.splitlines() if "/delta/windows/1.4.0" in line))
+    sys.exit(1)
+PY
 echo "installed: $((SECONDS - started)) s"
 
 # --- 4. verify ----------------------------------------------------------------

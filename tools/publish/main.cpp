@@ -100,7 +100,8 @@ const WritableStore& chosen(const Invocation& run, const WritableStore& root, co
 
 PublishRequest publish_request(const Invocation& run) {
     const Options& options = run.options;
-    return {options.version, options.build, options.base ? BaseRequest::Yes : BaseRequest::No, 0, run.signing};
+    return {options.version, options.build, options.base ? BaseRequest::Yes : BaseRequest::No, 0, run.signing,
+            options.previous_build};
 }
 
 Exit plan(const Invocation& run) {

@@ -34,6 +34,7 @@ constexpr OptionSpec option_specs[] = {
     {"--prefix", "ORLIX_PUBLISH_PREFIX", true},
     {"--expires-in", "ORLIX_PUBLISH_EXPIRES_IN", true},
     {"--unsigned", "ORLIX_PUBLISH_UNSIGNED", false},
+    {"--previous-build", "ORLIX_PUBLISH_PREVIOUS_BUILD", true},
 };
 
 // What each command needs and takes besides --store and --json.
@@ -47,7 +48,7 @@ struct CommandShape {
 const std::vector<CommandShape>& command_shapes() {
     static const std::vector<CommandShape> shapes = {
         {"plan", Command::Plan, {"--build", "--version"}, {"--base", "--channel"}},
-        {"push", Command::Push, {"--build", "--version"}, {"--base", "--channel", "--expires-in", "--unsigned"}},
+        {"push", Command::Push, {"--build", "--version"}, {"--base", "--channel", "--expires-in", "--unsigned", "--previous-build"}},
         {"verify", Command::Verify, {"--install-dir"}, {"--channel"}},
         {"promote", Command::Promote, {"--channel"}, {"--expires-in", "--unsigned"}},
         {"revert", Command::Revert, {"--to", "--as"}, {"--channel", "--expires-in", "--unsigned"}},
@@ -191,6 +192,9 @@ Result<Options> parse_options(const std::vector<std::string>& arguments, const E
     }
     if (takes(shape, "--install-dir")) options.install_dir = path_from_utf8(given["--install-dir"]);
     if (takes(shape, "--build")) options.build = path_from_utf8(given["--build"]);
+    if (takes(shape, "--previous-build") && given.count("--previous-build")) {
+        options.previous_build = path_from_utf8(given["--previous-build"]);
+    }
     if (takes(shape, "--version")) options.version = given["--version"];
     options.base = takes(shape, "--base") && given.count("--base") != 0;
     options.dry_run = takes(shape, "--dry-run") && given.count("--dry-run") != 0;

@@ -28,6 +28,7 @@ struct Options {
     Command command = Command::Plan;
     std::string store;  // a directory or s3://bucket/prefix, for verify also an https:// address
     std::filesystem::path build;
+    std::filesystem::path previous_build;  // push: the previous version's files
     std::string version;
     bool base = false;
     std::filesystem::path install_dir;

@@ -184,6 +184,10 @@ TEST(PublishOptions, CommandLineAndEnvironment) {
     EXPECT_EQ(push->build, "b");
     EXPECT_TRUE(push->base);
     EXPECT_TRUE(push->json);
+    EXPECT_TRUE(push->previous_build.empty());
+    auto previous = parse_options({"push", "--store", "s", "--build", "b", "--version", "1.1", "--previous-build", "p"}, lookup);
+    ASSERT_TRUE(previous.ok()) << previous.error();
+    EXPECT_EQ(previous->previous_build, "p");
 
     env = {{"ORLIX_PUBLISH_STORE", "es"}, {"ORLIX_PUBLISH_BUILD", "eb"}, {"ORLIX_PUBLISH_VERSION", "2"},
            {"ORLIX_PUBLISH_BASE", "0"}, {"ORLIX_PUBLISH_JSON", "1"}, {"ORLIX_PUBLISH_INSTALL_DIR", "d"}};
@@ -204,7 +208,8 @@ TEST(PublishOptions, CommandLineAndEnvironment) {
           {"plan", "--store", "s", "--build", "b", "--version", "1", "--colour"},
           {"verify", "--store", "s", "--install-dir", "d", "--version", "1"},
           {"push", "--store", "https://x", "--build", "b", "--version", "1"},
-          {"plan", "--store", "s", "--build", "b", "--version", "1", "--base=1"}}) {
+          {"plan", "--store", "s", "--build", "b", "--version", "1", "--base=1"},
+          {"plan", "--store", "s", "--build", "b", "--version", "1", "--previous-build", "p"}}) {
         EXPECT_FALSE(parse_options(wrong, lookup).ok()) << (wrong.empty() ? "" : wrong[0]);
     }
     env = {{"ORLIX_PUBLISH_BASE", "yes"}};

@@ -247,9 +247,7 @@ Exit run_promote(const ChannelStore& channel, Reporter& reporter, const CommandC
         }
     }
     auto proven = prove_catalogue(proof, context, [&](const ProvenPath& path) {
-        reporter.step({{"step", "proof"}, {"from", path.held}, {"walked", path.own_tree}},
-                      std::string("Proven: ") + (path.held.empty() ? "fresh installation" : "from " + path.held) +
-                          (path.own_tree ? "" : " (on the fresh installation's way)"));
+        reporter.step(proven_json(path), proven_text(path));
     });
     reporter.end_progress();
     if (!proven) return refused(reporter, {proven.error()}, "Nothing was promoted.");

@@ -174,16 +174,23 @@ void report_archive(Reporter& reporter, const PushPlan& plan, std::uint64_t byte
 }
 
 void report_paths(Reporter& reporter, const WritableStore& store, const PublishedState& state, const PushPlan& plan,
-                  std::uint64_t new_archive_bytes) {
+                  std::uint64_t new_archive_bytes, const updater::VersionHistory* offered) {
     const auto sizes = archive_sizes(store, plan, state.withdrawn, new_archive_bytes);
-    for (const std::string& held : versions_players_hold(plan.new_history, state.withdrawn)) {
-        const PlayerPath path = player_path(held, plan.new_history);
+    const updater::VersionHistory& history = offered ? *offered : plan.new_history;
+    for (const std::string& held : versions_players_hold(history, state.withdrawn)) {
+        const PlayerPath path = player_path(held, history);
         Json archives = Json::array();
         std::string text = held.empty() ? std::string("Fresh installation:") : "From " + held + ":";
         for (const auto& item : path.items) {
             const auto size = sizes.count(item.url) ? sizes.at(item.url) : 0;
-            archives.push_back({{"name", item.url}, {"bytes", size}});
-            text += " " + item.url + " (" + byte_text(size) + ")";
+            Json archive = {{"name", item.url}, {"bytes", size}};
+            text += " " + item.url + " (" + byte_text(size);
+            if (item.delta) {
+                archive["delta"] = {{"name", delta_archive_name(item.version)}, {"bytes", item.delta->members.size}};
+                text += "; delta " + byte_text(item.delta->members.size);
+            }
+            text += ")";
+            archives.push_back(std::move(archive));
         }
         const std::uint64_t total = path_bytes(path, sizes);
         text += path.reaches_latest ? ", " + byte_text(total) + " in all" : ", never reaching " + plan.new_history.latest_version;

@@ -25,14 +25,19 @@ struct PublishRequest {
     BaseRequest base = BaseRequest::No;
     unsigned threads = 0;  // 0: one per core
     CatalogueSigning signing{};  // how the new catalogue is signed
+    // The previous version's files, which a patch's delta archive is made
+    // against; empty: rebuilt from the store.
+    std::filesystem::path previous_build{};
 };
 
-// Tests only: a fault planted in the archive, and a push that ends after one
+// Tests only: a fault planted in the archive or the delta archive, and a push that ends after one
 // of its publishing steps as if the process had stopped there.
 enum class PublishStep { Archive, FileList, Catalogue };
 struct PushSeams {
     std::function<void(std::vector<zip::ArchiveSource>&)> alter_sources;
     std::function<bool(PublishStep done)> stop_after;
+    // Called with the delta archive once it is made, before the proof.
+    std::function<void(const std::filesystem::path& delta_archive)> alter_delta;
 };
 
 // The store and the build as read, and what the push decided.
@@ -59,8 +64,10 @@ void report_archive(Reporter& reporter, const PushPlan& plan, std::uint64_t byte
 
 // One "path" line per version a player may hold (and a "stranded" line for
 // each left behind), with the bytes each fetches.
+// Beside a step's patch archive, the bytes of its delta archive where
+// `offered` (else the plan's catalogue) names one.
 void report_paths(Reporter& reporter, const WritableStore& store, const PublishedState& state, const PushPlan& plan,
-                  std::uint64_t new_archive_bytes);
+                  std::uint64_t new_archive_bytes, const updater::VersionHistory* offered = nullptr);
 
 // 0 when the file cannot be sized.
 std::uint64_t file_size_or_zero(const std::filesystem::path& path);

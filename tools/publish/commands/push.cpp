@@ -1,16 +1,26 @@
 #include "tools/publish/commands/push.hpp"
 
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
 
+#include "base/utf8_path.hpp"
 #include "commands/updater/catalogue_members.hpp"
+#include "commands/updater/update_plan.hpp"
 #include "platform/exclusive_file.hpp"
 #include "tools/publish/commands/catalogue_publish.hpp"
+#include "tools/publish/rules/catalogue_members.hpp"
 #include "tools/publish/rules/catalogue_views.hpp"
+#include "tools/publish/rules/catalogue_writer.hpp"
 #include "tools/publish/stores/channel_store.hpp"
 #include "tools/publish/stores/store_lock.hpp"
+#include "tools/publish/stores/temp_tree.hpp"
+#include "tools/publish/trees/delta_archive.hpp"
+#include "tools/publish/trees/previous_tree.hpp"
 #include "tools/publish/trees/proof.hpp"
+#include "zip/zip_archive.hpp"
 
 namespace orlix::publish {
 namespace {
@@ -43,6 +53,73 @@ Status write_local(const fs::path& path, std::string_view text) {
     return Ok{};
 }
 
+// The delta archive made, and why no step offers it when none does.
+struct DeltaOutcome {
+    std::optional<DeltaArchive> offered;
+    std::optional<std::string> refusal;
+};
+
+// The step's delta archive against the previous version's files: the folder
+// the studio named, checked first, or the version rebuilt from the store's
+// archives in a temporary directory of the tool's own.
+Result<DeltaOutcome> make_delta(const PublishRequest& request, const Prepared& prepared, const WritableStore& store,
+                                const fs::path& patch_archive, const fs::path& out, unsigned threads,
+                                Reporter& reporter, const CommandContext& context) {
+    const std::string& previous = *prepared.plan.diffed_against;
+    const FileList& previous_files = *prepared.state.latest_files;
+    std::optional<TempTree> rebuilt;
+    fs::path previous_dir = request.previous_build;
+    std::string against;
+    if (!previous_dir.empty()) {
+        if (auto checked = check_previous_build(previous_dir, previous, previous_files, threads); !checked) {
+            return DeltaOutcome{std::nullopt, checked.error()};
+        }
+        against = "the previous build " + path_to_utf8_lossy(previous_dir);
+    } else {
+        auto temp = TempTree::make("orlix-publish-previous-");
+        if (!temp) return temp.failure();
+        rebuilt.emplace(std::move(*temp));
+        previous_dir = rebuilt->path() / "tree";
+        const RebuildInput input{*prepared.state.history, previous, previous_files,
+                                 [&](const std::string& name) { return store.local_archive(name); }, previous_dir,
+                                 threads};
+        if (auto made = rebuild_previous_version(input, context); !made) return DeltaOutcome{std::nullopt, made.error()};
+        const bool remote = store.describe().rfind("s3://", 0) == 0;
+        against = remote ? "version " + previous + " downloaded from the store and rebuilt"
+                         : "version " + previous + " rebuilt from the store";
+    }
+    auto opened = zip::ZipArchive::open(patch_archive);
+    if (!opened) return opened.failure();
+    std::map<std::string, std::uint64_t> packed;
+    for (const zip::EntryInfo& entry : opened->entries()) packed[entry.name] = entry.compressed_size;
+    DeltaArchiveInput input;
+    input.from_version = previous;
+    input.to_version = request.version;
+    input.previous = &previous_files;
+    input.previous_dir = previous_dir;
+    input.current = &prepared.files;
+    input.current_dir = request.build;
+    input.manifest = manifest_text(prepared.files);
+    input.patch_bytes = [&](const std::string& path) {
+        const auto found = packed.find(path);
+        return found == packed.end() ? std::uint64_t{0} : found->second;
+    };
+    input.scratch = out.parent_path() / "deltas";
+    input.threads = threads;
+    auto made = make_delta_archive(input, out);
+    if (!made) return made.failure();
+    const std::uint64_t patch_bytes = file_size_or_zero(patch_archive);
+    const bool offered = made->size < patch_bytes;
+    const std::string name = delta_archive_name(request.version);
+    reporter.step({{"step", "delta"}, {"name", name}, {"bytes", made->size}, {"room", made->room},
+                   {"deltas", made->deltas}, {"wholes", made->wholes}, {"offered", offered}},
+                  "Delta archive: " + name + ", " + std::to_string(made->deltas) + " deltas, " +
+                      std::to_string(made->wholes) + " whole files, " + byte_text(made->size) + ", against " +
+                      against + (offered ? "" : "; not offered: it is no smaller than the patch archive"));
+    if (!offered) return DeltaOutcome{};
+    return DeltaOutcome{std::move(*made), std::nullopt};
+}
+
 }  // namespace
 
 Exit run_push(const PublishRequest& request, const WritableStore& store, Reporter& reporter,
@@ -69,11 +146,35 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
     if (!entries) return failed(reporter, entries.error());
     const std::uint64_t archive_bytes = file_size_or_zero(archive);
     report_archive(reporter, plan, archive_bytes, entries->size());
-    report_paths(reporter, store, prepared.state, plan, archive_bytes);
 
-    ProofInput proof{plan.new_history, prepared.files, request.version,
+    const fs::path delta_file = *scratch / "delta.zip";
+    const std::string delta_name = delta_archive_name(request.version);
+    std::optional<DeltaArchive> delta;
+    if (plan.kind == updater::ArchiveKind::Patch && plan.diffed_against && prepared.state.latest_files &&
+        prepared.state.history) {
+        auto made = make_delta(request, prepared, store, archive, delta_file, threads, reporter, context);
+        if (!made) return failed(reporter, made.error());
+        if (made->refusal) return refused(reporter, {*made->refusal}, "Nothing was published.");
+        delta = std::move(made->offered);
+        if (delta && seams.alter_delta) seams.alter_delta(delta_file);
+    }
+    // The catalogue as it will be written: the proof walks the delta road
+    // the step announces.
+    auto document = parse_json(plan.new_catalogue_text);
+    if (!document) return failed(reporter, "The new catalogue cannot be read: " + document.error());
+    if (delta) {
+        CatalogueFacts facts;
+        facts.deltas[{request.version, *plan.diffed_against}] = {{delta->size, delta->sha256}, delta->room};
+        *document = with_members(*document, facts);
+    }
+    auto offered = updater::parse_version_history(to_catalogue_text(*document));
+    if (!offered) return failed(reporter, "The new catalogue cannot be read: " + offered.error());
+    report_paths(reporter, store, prepared.state, plan, archive_bytes, &*offered);
+
+    ProofInput proof{*offered, prepared.files, request.version,
                            [&](const std::string& name) -> Result<fs::path> {
                                if (name == plan.archive_name) return archive;
+                               if (delta && name == delta_name) return delta_file;
                                return store.local_archive(name);
                            },
                            *scratch, threads, {}, prepared.state.withdrawn};
@@ -82,9 +183,7 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
         if (player_path(step.version, plan.new_history).reaches_latest) proof.also_held.push_back(step.version);
     }
     auto proven = prove_catalogue(proof, context, [&](const ProvenPath& path) {
-        reporter.step({{"step", "proof"}, {"from", path.held}, {"walked", path.own_tree}},
-                      std::string("Proven: ") + (path.held.empty() ? "fresh installation" : "from " + path.held) +
-                          (path.own_tree ? "" : " (on the fresh installation's way)"));
+        reporter.step(proven_json(path), proven_text(path));
     });
     reporter.end_progress();
     if (!proven) return refused(reporter, {proven.error()}, "Nothing was published.");
@@ -100,6 +199,15 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
                         : failed(reporter, archive_published.error());
     }
     published_step(plan.archive_name, *archive_published);
+    if (delta) {
+        auto delta_published = publish_exclusive(store, delta_file, delta_name);
+        if (!delta_published) {
+            const bool stranded = delta_published.error() == stranded_text(delta_name);
+            return stranded ? refused(reporter, {delta_published.error()}, "Nothing was published.")
+                            : failed(reporter, delta_published.error());
+        }
+        published_step(delta_name, *delta_published);
+    }
     if (seams.stop_after && seams.stop_after(PublishStep::Archive)) return failed(reporter, "stopped after the archive");
 
     const std::string list_name = file_list_name(request.version);
@@ -118,19 +226,21 @@ Exit run_push(const PublishRequest& request, const WritableStore& store, Reporte
 
     // Every archive a player will be sent is in the store before the catalogue names it.
     std::set<std::string> checked;
-    for (const auto& held : held_versions(plan.new_history)) {
-        for (const auto& item : player_path(held, plan.new_history).items) {
-            if (!checked.insert(item.url).second) continue;
-            auto size = store.size_of(item.url);
-            if (!size) return failed(reporter, "The store's " + item.url + " cannot be checked: " + size.error());
-            if (!*size) {
-                return failed(reporter, "The store has no archive " + item.url +
-                                            ", which the new catalogue offers; the catalogue was not changed.");
+    for (const auto& held : held_versions(*offered)) {
+        for (const auto& item : player_path(held, *offered).items) {
+            std::vector<std::string> names{item.url};
+            if (item.delta) names.push_back(delta_archive_name(item.version));
+            for (const std::string& name : names) {
+                if (!checked.insert(name).second) continue;
+                auto size = store.size_of(name);
+                if (!size) return failed(reporter, "The store's " + name + " cannot be checked: " + size.error());
+                if (!*size) {
+                    return failed(reporter, "The store has no archive " + name +
+                                                ", which the new catalogue offers; the catalogue was not changed.");
+                }
             }
         }
     }
-    auto document = parse_json(plan.new_catalogue_text);
-    if (!document) return failed(reporter, "The new catalogue cannot be read: " + document.error());
     auto written = publish_catalogue(store, {prepared.state.catalogue_text, std::move(*document), std::nullopt},
                                      request.signing, *scratch, reporter);
     if (!written) return failed(reporter, written.error());

@@ -72,9 +72,16 @@ Result<Findings> report_catalogue(const StoreReader& store, const Json& channel,
         if (held.withdrawn) text.insert(text.size() - 1, " (withdrawn)");
         for (const auto& item : held.path.items) {
             const bool there = !missing.count(item.url);
-            archives.push_back({{"name", item.url}, {"bytes", there ? sizes.at(item.url) : 0}});
+            Json archive = {{"name", item.url}, {"bytes", there ? sizes.at(item.url) : 0}};
             if (!there) absent.push_back(item.url);
-            text += " " + item.url + (there ? " (" + byte_text(sizes.at(item.url)) + ")" : " (MISSING)");
+            text += " " + item.url + (there ? " (" + byte_text(sizes.at(item.url)) : " (MISSING");
+            // What the catalogue says of the delta archive, which the launcher takes first.
+            if (item.delta) {
+                archive["delta"] = {{"name", delta_archive_name(item.version)}, {"bytes", item.delta->members.size}};
+                text += "; delta " + byte_text(item.delta->members.size);
+            }
+            text += ")";
+            archives.push_back(std::move(archive));
         }
         const bool is_stranded = held.stranded() || !absent.empty();
         findings.stranded += is_stranded ? 1 : 0;

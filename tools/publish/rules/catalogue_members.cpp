@@ -39,6 +39,12 @@ Json with_members(const Json& document, const CatalogueFacts& facts) {
             }
             const auto growth = facts.growth.find(step_key(step));
             if (growth != facts.growth.end()) step[growth_member] = growth->second;
+            const auto delta = facts.deltas.find(step_key(step));
+            if (delta != facts.deltas.end()) {
+                step[delta_member] = {{size_member, delta->second.archive.size},
+                                      {sha256_member, delta->second.archive.sha256},
+                                      {delta_room_member, delta->second.room}};
+            }
         }
     }
     if (facts.file_lists.empty()) return out;

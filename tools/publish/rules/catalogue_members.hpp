@@ -19,6 +19,8 @@ inline constexpr const char* size_member = updater::catalogue::size;
 inline constexpr const char* sha256_member = updater::catalogue::sha256;
 inline constexpr const char* growth_member = updater::catalogue::growth;
 inline constexpr const char* file_lists_member = updater::catalogue::file_lists;
+inline constexpr const char* delta_member = updater::catalogue::delta;
+inline constexpr const char* delta_room_member = updater::catalogue::delta_room;
 
 struct FileFacts {
     std::uint64_t size = 0;
@@ -30,14 +32,23 @@ struct FileFacts {
 // from ("" for none).
 using StepKey = std::pair<std::string, std::string>;
 
+// A patch step's delta archive: its size and SHA-256, and the room its road
+// needs on disk.
+struct DeltaFacts {
+    FileFacts archive;
+    std::uint64_t room = 0;
+    bool operator==(const DeltaFacts&) const = default;
+};
+
 struct CatalogueFacts {
     std::map<std::string, FileFacts> archives;    // by store name, "windows/<version>.<kind>.zip"
     std::map<StepKey, std::uint64_t> growth;      // by step
     std::map<std::string, FileFacts> file_lists;  // by version
+    std::map<StepKey, DeltaFacts> deltas;         // by patch step
 };
 
 // The document with the facts set: each step of `versions` whose archive or
-// growth the facts know gets its members after its own, and `fileLists`
+// growth or delta archive the facts know gets its members after its own, and `fileLists`
 // (after `versions`) gains every version the facts know. Members the facts
 // do not mention stay as they are.
 Json with_members(const Json& document, const CatalogueFacts& facts);

@@ -109,12 +109,19 @@ std::vector<HeldPath> catalogue_paths(const updater::VersionHistory& history, co
     return paths;
 }
 
+std::string delta_archive_name(const std::string& version) {
+    return updater::delta_archive_url("", version).substr(1);
+}
+
 std::set<std::string> archives_needed(const updater::VersionHistory& history, const std::vector<VersionEntry>& withdrawn) {
     std::set<std::string> needed;
     const PlayerPath fresh = player_path("", history);
     for (const std::string& held : versions_players_hold(history, withdrawn)) {
         const PlayerPath path = player_path(held, history);
-        for (const auto& item : path.items) needed.insert(item.url);
+        for (const auto& item : path.items) {
+            needed.insert(item.url);
+            if (item.delta) needed.insert(delta_archive_name(item.version));
+        }
         // A held version the catalogue still moves on, and the fresh tree
         // does not stand for, is rebuilt by the proof of every later push.
         // So is a withdrawn one left behind: the next push (a revert, a new

@@ -19,6 +19,9 @@
 
 namespace orlix::publish {
 
+// "windows/<version>.delta.zip": the store name of a patch step's delta archive.
+std::string delta_archive_name(const std::string& version);
+
 // The steps a catalogue records as withdrawn (none when it records none or
 // the member is not a list of steps).
 std::vector<updater::VersionEntry> withdrawn_steps(const std::string& catalogue_text);
@@ -56,7 +59,8 @@ std::vector<HeldPath> catalogue_paths(const updater::VersionHistory& history,
                                       const std::vector<updater::VersionEntry>& withdrawn,
                                       const std::map<std::string, std::uint64_t>& sizes);
 
-// The archives any player path fetches, or any proof installs to rebuild a
+// The archives any player path fetches (a step's delta archive too, while
+// the step offers one), or any proof installs to rebuild a
 // version players hold that the fresh installation does not stand for, under
 // this catalogue: what prune must keep. Versions a new base took over need
 // none of their old archives.

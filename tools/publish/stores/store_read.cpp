@@ -45,6 +45,7 @@ std::vector<std::string> archives_named(const StoredCatalogue& catalogue) {
         for (const auto& entry : *steps) {
             const auto kind = entry.type == updater::catalogue::base_type ? updater::ArchiveKind::Base : updater::ArchiveKind::Patch;
             add(updater::archive_url("", entry.version, kind).substr(1));
+            if (entry.delta) add(updater::delta_archive_url("", entry.version).substr(1));
         }
     }
     return names;

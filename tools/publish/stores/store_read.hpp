@@ -28,7 +28,8 @@ Result<StoredCatalogue> read_catalogue(const StoreReader& store);
 // The side file of `version`, or none. Fails when it cannot be read or is damaged.
 Result<std::optional<FileList>> read_file_list(const StoreReader& store, std::string_view version);
 
-// Every archive a catalogue's steps name (withdrawn ones included) and the
+// Every archive a catalogue's steps name (their delta archives and withdrawn
+// steps' included) and the
 // base of currentBase, without repeats, in catalogue order.
 std::vector<std::string> archives_named(const StoredCatalogue& catalogue);
 

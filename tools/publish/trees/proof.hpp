@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json.hpp"
 #include "base/result.hpp"
 #include "commands/command_context.hpp"
 #include "tools/publish/rules/file_list.hpp"
@@ -34,7 +35,12 @@ struct ProofInput {
 struct ProvenPath {
     std::string held;  // "" for a fresh installation
     bool own_tree = false;  // false: the fresh installation's walk covered it
+    bool delta = false;     // its path was walked through the delta archives too
 };
+
+// The "proof" line of a proven path: its JSON and its text.
+Json proven_json(const ProvenPath& path);
+std::string proven_text(const ProvenPath& path);
 
 // Called once per held version as its proof is settled.
 using ProofReport = std::function<void(const ProvenPath&)>;
@@ -45,7 +51,9 @@ using ProofReport = std::function<void(const ProvenPath&)>;
 // held version gets a tree of its own, rebuilt from the catalogue's steps
 // that lead to it, then walked forward. Each result must hold exactly the
 // build's files, version.txt the new version and manifest.txt the build's
-// list. Fails with a text naming the held version, its archives and the
+// list. A path with steps that offer delta archives is walked twice: through
+// the patch archives, the launcher's fallback, and through the delta
+// archives, each from a tree of its own. Fails with a text naming the held version, its archives and the
 // first difference; a version whose path never reaches the new one fails too.
 Status prove_catalogue(const ProofInput& input, const CommandContext& context, const ProofReport& report);
 
