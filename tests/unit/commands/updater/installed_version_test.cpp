@@ -64,8 +64,11 @@ TEST(InstalledVersion, OnlyASmallRegularFileIsRead) {
     const auto sized = [](std::uintmax_t size) {
         return [size](const std::filesystem::path& at) {
             write_file(at, "");
-            std::filesystem::resize_file(at, size);  // sparse: no disk is used
-            return true;
+            // Sparse, so no disk is used; a file system whose files stop
+            // at 4 GiB cannot hold the case at all.
+            std::error_code too_large;
+            std::filesystem::resize_file(at, size, too_large);
+            return !too_large;
         };
     };
     const auto link_to = [](std::filesystem::path target) {
@@ -86,7 +89,8 @@ TEST(InstalledVersion, OnlyASmallRegularFileIsRead) {
     const Case cases[] = {
         {"exactly_64_KiB", text("1.0.0" + std::string(64 * 1024 - 5, ' ')), "1.0.0"},
         {"one_byte_over_64_KiB", text("1.0.0" + std::string(64 * 1024 - 4, ' ')), ""},
-        {"huge_sparse_file", sized(std::uintmax_t{8} << 30), ""},
+        // Past 4 GiB, where a size no longer fits 32 bits.
+        {"huge_sparse_file", sized((std::uintmax_t{1} << 32) + 100), ""},
         {"link_to_a_regular_file", link_to(other / "real.txt"), ""},
 #ifndef _WIN32
         {"link_to_dev_zero", link_to("/dev/zero"), ""},
