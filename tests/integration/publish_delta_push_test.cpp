@@ -1,8 +1,10 @@
 // A push of a patch makes the step's delta archive against the previous
-// version: rebuilt from the store, or a folder the studio names, checked.
+// version: rebuilt from the store, or a folder the studio names, checked. A
+// revert's new step gets one the same way, and a plan shows its bytes.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 #include "base/json.hpp"
@@ -10,9 +12,11 @@
 #include "support/content_store.hpp"
 #include "support/publish_fixture.hpp"
 #include "support/temp_dir.hpp"
+#include "tools/publish/commands/plan.hpp"
 #include "tools/publish/commands/promote.hpp"
 #include "tools/publish/commands/prune.hpp"
 #include "tools/publish/commands/push.hpp"
+#include "tools/publish/commands/revert.hpp"
 #include "tools/publish/commands/status.hpp"
 #include "tools/publish/stores/channel_store.hpp"
 
@@ -54,6 +58,78 @@ struct DeltaPushFixture : test::PublishFixture {
         request.previous_build = std::move(previous);
         return run_push(request, store, out.reporter, context, seams);
     }
+
+    // A game at `version` holding `files`, brought up to date by the
+    // launcher's own update run from the store served over HTTPS. The
+    // archives it fetched, by file name.
+    std::vector<std::string> update_game(const fs::path& game, const Tree& files, const std::string& version) {
+        test::ContentStore served;
+        served.set_catalogue(catalogue());
+        for (const auto& entry : fs::directory_iterator(store_dir / "windows")) {
+            served.put_archive(entry.path().filename().string(), read_file(entry.path()));
+        }
+        std::string manifest;
+        for (const auto& [path, content] : files) {
+            test::write_file(game / path, content);
+            manifest += path + "\n";
+        }
+        test::write_file(game / "manifest.txt", manifest);
+        test::write_file(game / "version.txt", version);
+
+        test::RecordingEventSink sink;
+        platform::SystemPlatform system;
+        Runtime run_time;
+        const Settings served_settings = served.settings();
+        const Status outcome =
+            updater::download_update(game, CommandContext{served_settings, sink, run_time, system.get()});
+        EXPECT_TRUE(outcome.ok()) << outcome.error();
+        std::vector<std::string> archives;
+        for (const std::string& path : served.requested_paths()) {
+            if (path.rfind("/windows/", 0) == 0) archives.push_back(path.substr(9));
+        }
+        return archives;
+    }
+};
+
+// Every file of the game but the launcher's own records, with its bytes.
+Tree game_files(const fs::path& game) {
+    Tree files;
+    for (const auto& entry : fs::recursive_directory_iterator(game)) {
+        const std::string path = fs::relative(entry.path(), game).generic_string();
+        if (!entry.is_regular_file() || path == "version.txt" || path == "manifest.txt") continue;
+        files[path] = read_file(entry.path());
+    }
+    return files;
+}
+
+// The paths of `files`, to name on a failure without printing the packs.
+std::string paths_of(const Tree& files) {
+    std::string text;
+    for (const auto& entry : files) text += entry.first + " ";
+    return text;
+}
+
+// What a command printed in the text form.
+class TextCapture {
+public:
+    TextCapture() : m_file(std::tmpfile()), reporter(OutputForm::Text, ProgressBar::Off, m_file, m_file) {}
+    ~TextCapture() { std::fclose(m_file); }
+    TextCapture(const TextCapture&) = delete;
+    TextCapture& operator=(const TextCapture&) = delete;
+    std::string said() {
+        std::fflush(m_file);
+        std::rewind(m_file);
+        std::string text;
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, m_file)) > 0;) text.append(buffer, got);
+        return text;
+    }
+
+private:
+    std::FILE* m_file;
+
+public:
+    Reporter reporter;
 };
 
 TEST(PublishDeltaPush, APatchPushPublishesItsDeltaArchiveAndTheStepAnnouncesIt) {
@@ -114,32 +190,11 @@ TEST(PublishDeltaPush, TheLauncherInstallsThePushedStepThroughItsDeltaArchiveAlo
     ASSERT_EQ(f.push(f.make_build("b1", first_version()), "1.0.0", out), Exit::Done);
     ASSERT_EQ(f.push(f.make_build("b2", second_version()), "1.1.0", out), Exit::Done) << out.last_text();
 
-    test::ContentStore served;
-    served.set_catalogue(f.catalogue());
-    for (const char* name : {"1.0.0.base.zip", "1.1.0.patch.zip", "1.1.0.delta.zip"}) {
-        served.put_archive(name, read_file(f.store_dir / "windows" / name));
-    }
     const fs::path game = f.root / "game";
-    std::string manifest;
-    for (const auto& [path, content] : first_version()) {
-        test::write_file(game / path, content);
-        manifest += path + "\n";
-    }
-    test::write_file(game / "manifest.txt", manifest);
-    test::write_file(game / "version.txt", "1.0.0");
-
-    test::RecordingEventSink events;
-    platform::SystemPlatform platform;
-    Runtime runtime;
-    const Settings settings = served.settings();
-    const Status outcome = updater::download_update(game, CommandContext{settings, events, runtime, platform.get()});
-    ASSERT_TRUE(outcome.ok()) << outcome.error();
-    std::vector<std::string> archives;
-    for (const std::string& path : served.requested_paths()) {
-        if (path.rfind("/windows/", 0) == 0) archives.push_back(path.substr(9));
-    }
-    EXPECT_EQ(archives, std::vector<std::string>{"1.1.0.delta.zip"}) << "no patch archive is requested";
-    for (const auto& [path, content] : second_version()) EXPECT_TRUE(read_file(game / path) == content) << path;
+    EXPECT_EQ(f.update_game(game, first_version(), "1.0.0"), std::vector<std::string>{"1.1.0.delta.zip"})
+        << "no patch archive is requested";
+    const Tree made = game_files(game);
+    EXPECT_TRUE(made == second_version()) << paths_of(made);
     EXPECT_EQ(read_file(game / "version.txt"), "1.1.0");
 }
 
@@ -225,6 +280,130 @@ TEST(PublishDeltaPush, PromoteCarriesTheDeltaArchiveStatusShowsItAndPruneKeepsIt
         for (const auto& line : pruned.steps("prune")) EXPECT_NE(line["name"], "windows/1.1.0.delta.zip");
     }
     EXPECT_TRUE(fs::exists(live_delta));
+}
+
+// revert's new step is a push of the rebuilt tree: its delta archive is made
+// against the latest version rebuilt from the store, offered, published
+// between the patch archive and the file list, proven on both roads, and
+// brings the launcher to the reverted build through delta archives alone.
+TEST(PublishDeltaPush, ARevertsNewStepOffersADeltaArchiveThatInstallsTheRevertedBuild) {
+    DeltaPushFixture f;
+    Captured out;
+    ASSERT_EQ(f.push(f.make_build("b1", first_version()), "1.0.0", out), Exit::Done) << out.last_text();
+    ASSERT_EQ(f.push(f.make_build("b2", second_version()), "1.1.0", out), Exit::Done) << out.last_text();
+    Captured reverted;
+    ASSERT_EQ(run_revert({"1.0.0", "1.2.0", 2}, f.store, reverted.reporter, f.context), Exit::Done)
+        << reverted.last_text();
+
+    const fs::path delta = f.store_dir / "windows" / "1.2.0.delta.zip";
+    ASSERT_TRUE(fs::exists(delta));
+    const auto made = reverted.steps("delta");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]["name"], "windows/1.2.0.delta.zip");
+    EXPECT_EQ(made[0]["offered"], true);
+    EXPECT_EQ(made[0]["deltas"], 1) << "world.pak back to 1.0.0's as a delta";
+    EXPECT_EQ(made[0]["bytes"], fs::file_size(delta));
+    std::vector<std::string> published;
+    for (const auto& line : reverted.steps("publish")) published.push_back(line["name"]);
+    EXPECT_EQ(published, (std::vector<std::string>{"windows/1.2.0.patch.zip", "windows/1.2.0.delta.zip", "files/1.2.0.txt"}));
+    const Json step = parse_json(f.catalogue()).value()["versions"][2];
+    EXPECT_EQ(test::step_identity(step), (Json{{"version", "1.2.0"}, {"type", "patch"}, {"previousVersion", "1.1.0"}}));
+    ASSERT_TRUE(step.contains("delta")) << step.dump();
+    EXPECT_EQ(step["delta"]["size"], fs::file_size(delta));
+    EXPECT_LT(step["delta"]["size"].get<std::uint64_t>(), step["size"].get<std::uint64_t>());
+    const auto proven = reverted.steps("proof");
+    EXPECT_EQ(proven.size(), 3u) << "fresh, 1.0.0 and 1.1.0";
+    for (const auto& line : proven) EXPECT_EQ(line["delta"], true) << line.dump();
+
+    // The same bytes as a push of 1.0.0's build as 1.2.0 against a previous build.
+    DeltaPushFixture twin;
+    Captured twin_out;
+    ASSERT_EQ(twin.push(twin.make_build("b1", first_version()), "1.0.0", twin_out), Exit::Done);
+    const fs::path previous = twin.make_build("b2", second_version());
+    ASSERT_EQ(twin.push(previous, "1.1.0", twin_out), Exit::Done);
+    ASSERT_EQ(twin.push(twin.make_build("b3", first_version()), "1.2.0", twin_out, previous), Exit::Done)
+        << twin_out.last_text();
+    EXPECT_TRUE(read_file(twin.store_dir / "windows" / "1.2.0.delta.zip") == read_file(delta));
+
+    const struct {
+        const char* held;
+        Tree files;
+        std::vector<std::string> fetched;
+    } cases[] = {
+        {"1.1.0", second_version(), {"1.2.0.delta.zip"}},
+        {"1.0.0", first_version(), {"1.1.0.delta.zip", "1.2.0.delta.zip"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        const fs::path game = f.root / (std::string("game-") + c.held);
+        EXPECT_EQ(f.update_game(game, c.files, c.held), c.fetched) << "no patch archive is requested";
+        const Tree installed = game_files(game);
+        EXPECT_TRUE(installed == first_version()) << paths_of(installed);
+        EXPECT_EQ(read_file(game / "version.txt"), "1.2.0");
+    }
+}
+
+// plan makes the planned step's delta archive as the push would, in a
+// directory of its own: each path shows its bytes beside the patch
+// archive's, in JSON and in text, they are the bytes the push then
+// publishes, and the store is left as it was.
+TEST(PublishDeltaPush, APlanShowsThePlannedStepsDeltaBytesBesideItsPatchBytes) {
+    DeltaPushFixture f;
+    Captured out;
+    ASSERT_EQ(f.push(f.make_build("b1", first_version()), "1.0.0", out), Exit::Done) << out.last_text();
+    const std::string live = f.catalogue();
+    const fs::path build = f.make_build("b2", second_version());
+    Captured planned;
+    ASSERT_EQ(run_plan({"1.1.0", build, BaseRequest::No, 2}, f.store, planned.reporter, f.context), Exit::Done)
+        << planned.last_text();
+    const auto made = planned.steps("delta");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]["offered"], true);
+    const std::uint64_t delta_bytes = made[0]["bytes"];
+    const std::uint64_t patch_bytes = planned.steps("archive").at(0)["bytes"];
+    ASSERT_LT(delta_bytes, patch_bytes);
+    const Json with_delta = {{"name", "windows/1.1.0.delta.zip"}, {"bytes", delta_bytes}};
+    std::map<std::string, Json> paths;
+    for (const auto& line : planned.steps("path")) paths[line["from"]] = line["archives"];
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths[""], (Json::array({{{"name", "windows/1.0.0.base.zip"}, {"bytes", fs::file_size(f.store_dir / "windows/1.0.0.base.zip")}},
+                                       {{"name", "windows/1.1.0.patch.zip"}, {"bytes", patch_bytes}, {"delta", with_delta}}})));
+    EXPECT_EQ(paths["1.0.0"], (Json::array({{{"name", "windows/1.1.0.patch.zip"}, {"bytes", patch_bytes}, {"delta", with_delta}}})));
+    EXPECT_EQ(f.catalogue(), live);
+    EXPECT_FALSE(fs::exists(f.store_dir / "windows" / "1.1.0.delta.zip"));
+    EXPECT_FALSE(fs::exists(f.store_dir / "windows" / "1.1.0.patch.zip"));
+
+    TextCapture text;
+    ASSERT_EQ(run_plan({"1.1.0", build, BaseRequest::No, 2}, f.store, text.reporter, f.context), Exit::Done);
+    const std::string said = text.said();
+    for (const std::string& line :
+         {"Delta archive: windows/1.1.0.delta.zip, 1 deltas, 3 whole files, " + byte_text(delta_bytes) +
+              ", against version 1.0.0 rebuilt from the store\n",
+          "From 1.0.0: windows/1.1.0.patch.zip (" + byte_text(patch_bytes) + "; delta " + byte_text(delta_bytes) +
+              "), " + byte_text(patch_bytes) + " in all\n",
+          std::string("Plan only: nothing was written.\n")}) {
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\nin:\n" << said;
+    }
+
+    // The push that follows publishes those bytes.
+    Captured pushed;
+    ASSERT_EQ(f.push(build, "1.1.0", pushed), Exit::Done) << pushed.last_text();
+    EXPECT_EQ(fs::file_size(f.store_dir / "windows" / "1.1.0.delta.zip"), delta_bytes);
+    EXPECT_EQ(fs::file_size(f.store_dir / "windows" / "1.1.0.patch.zip"), patch_bytes);
+
+    // A step whose delta archive is no smaller than its patch archive: made, not offered, not shown.
+    Tree small = second_version();
+    small["readme.txt"] = "hullo";
+    Captured plain;
+    ASSERT_EQ(run_plan({"1.2.0", f.make_build("b3", small), BaseRequest::No, 2}, f.store, plain.reporter, f.context),
+              Exit::Done)
+        << plain.last_text();
+    EXPECT_EQ(plain.steps("delta").at(0)["offered"], false);
+    for (const auto& line : plain.steps("path")) {
+        for (const auto& archive : line["archives"]) {
+            EXPECT_EQ(archive.contains("delta"), archive["name"] == "windows/1.1.0.patch.zip") << line.dump();
+        }
+    }
 }
 
 }  // namespace

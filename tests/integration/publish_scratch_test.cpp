@@ -93,7 +93,7 @@ TEST(PublishScratch, NamesPlantedWhereTheToolOnceWroteAreNeverUsed) {
         << second.last_text();
 
     Captured plan;
-    ASSERT_EQ(run_plan({"1.2.0", f.make_build("b3", v1), BaseRequest::No, 2}, f.store, plan.reporter), Exit::Done)
+    ASSERT_EQ(run_plan({"1.2.0", f.make_build("b3", v1), BaseRequest::No, 2}, f.store, plan.reporter, f.context), Exit::Done)
         << plan.last_text();
     Captured revert;
     ASSERT_EQ(run_revert({"1.0.0", "1.2.0", 2}, f.store, revert.reporter, f.context), Exit::Done) << revert.last_text();

@@ -186,14 +186,14 @@ TEST(PublishPlanRun, WritesNothingAndRefusesAVersionThatSortsFirst) {
     ASSERT_EQ(f.push(f.make_build("b1", v1), "1.0.0"), Exit::Done);
     const std::string live = f.catalogue();
     Captured plan;
-    EXPECT_EQ(run_plan({"1.1.0", f.make_build("b2", v2), BaseRequest::Yes, 2}, f.store, plan.reporter), Exit::Done);
+    EXPECT_EQ(run_plan({"1.1.0", f.make_build("b2", v2), BaseRequest::Yes, 2}, f.store, plan.reporter, f.context), Exit::Done);
     EXPECT_EQ(plan.steps("archive").at(0)["name"], "windows/1.1.0.base.zip");
     EXPECT_NE(plan.steps("note").at(0)["text"].get<std::string>().find("whole game"), std::string::npos);
     EXPECT_EQ(f.catalogue(), live);
     EXPECT_FALSE(fs::exists(f.store_dir / "windows" / "1.1.0.base.zip"));
 
     Captured order;
-    EXPECT_EQ(run_plan({"0.10.0", f.make_build("b2", v2), BaseRequest::No, 2}, f.store, order.reporter), Exit::Refused);
+    EXPECT_EQ(run_plan({"0.10.0", f.make_build("b2", v2), BaseRequest::No, 2}, f.store, order.reporter, f.context), Exit::Refused);
 }
 
 struct VerifyCase {

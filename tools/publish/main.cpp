@@ -112,7 +112,9 @@ Exit plan(const Invocation& run) {
         const bool from_live = !run.options.channel.empty() && own && !*own;
         if (from_live) run.reporter.step({{"step", "note"}, {"text", "The channel starts from the live catalogue."}},
                                          "Note: the channel has no catalogue yet; it starts from the live one.");
-        return run_plan(publish_request(run), from_live ? root : chosen(run, root, channel), run.reporter);
+        return with_launcher_code(run, [&](const CommandContext& context) {
+            return run_plan(publish_request(run), from_live ? root : chosen(run, root, channel), run.reporter, context);
+        });
     });
 }
 
