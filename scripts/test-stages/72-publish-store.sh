@@ -17,8 +17,9 @@
 #      manifest.txt listing the folder's files;
 #   3b. a copy of the store gets 1.3.0, which adds a pack that does not
 #      compress, and 1.4.0, which changes 16 bytes inside it: 1.4.0's step
-#      announces its delta archive, and an installation of 1.2.0 updated from
-#      that copy fetches the delta archive and not 1.4.0's patch archive;
+#      announces its delta archive (whose bytes plan showed beforehand beside
+#      the patch archive's), and an installation of 1.2.0 updated from that
+#      copy fetches the delta archive and not 1.4.0's patch archive;
 #   4. orlix-publish verify passes on every installation, against the
 #      directory and against the https:// URL, fails (exit 1) on damaged
 #      copies and lists unlisted files (saves) without failing;
@@ -126,9 +127,28 @@ head -c 2000000 /dev/urandom >"$work/build-1.3.0/data/noise.pak"
 cp "$work/build-1.3.0/data/noise.pak" "$work/build-1.4.0/data/noise.pak"
 printf 'changed in 1.4.0' | dd of="$work/build-1.4.0/data/noise.pak" bs=1 seek=1000000 conv=notrunc status=none
 for version in 1.3.0 1.4.0; do
+  if [ "$version" = 1.4.0 ]; then
+    check "plan 1.4.0: the planned step's delta archive, made against 1.3.0 rebuilt from the store" status_is 0 \
+      "$publish" plan --store "$work/store-delta" --build "$work/build-$version" --version "$version" --json
+    cp "$work/last.out" "$work/plan-1.4.0.json"
+  fi
   check "push $version into a copy of the store" status_is 0 "$publish" push --store "$work/store-delta" \
     --build "$work/build-$version" --version "$version"
 done
+check "plan showed 1.4.0's delta bytes beside its patch bytes, the pushed archives' sizes" python3 - \
+  "$work/store-delta" "$work/plan-1.4.0.json" <<'PY'
+import json, sys
+from pathlib import Path
+store = Path(sys.argv[1])
+lines = [json.loads(line) for line in Path(sys.argv[2]).read_text().splitlines()]
+paths = {line["from"]: line["archives"] for line in lines if line["step"] == "path"}
+made = [line for line in lines if line["step"] == "delta"]
+expected = [{"name": "windows/1.4.0.patch.zip", "bytes": (store / "windows/1.4.0.patch.zip").stat().st_size,
+             "delta": {"name": "windows/1.4.0.delta.zip", "bytes": (store / "windows/1.4.0.delta.zip").stat().st_size}}]
+if paths.get("1.3.0") != expected or len(made) != 1 or not made[0]["offered"]:
+    print(f"  planned {paths.get('1.3.0')} and {made}, pushed {expected}")
+    sys.exit(1)
+PY
 check "1.4.0's step announces its delta archive, which the store holds" python3 - "$work/store-delta" <<'PY'
 import hashlib, json, sys
 from pathlib import Path
