@@ -10,7 +10,8 @@
 #      resumes from the two parts already there;
 #   3. two pushes of 1.1.0 at once: the first holds the store (the relay
 #      holds its archive upload back meanwhile), the second is refused;
-#   4. plan 1.2.0 (nothing written), its push and a re-run of it (nothing to
+#   4. plan 1.2.0 (its delta archive made against 1.1.0 downloaded from the
+#      bucket, nothing written), its push and a re-run of it (nothing to
 #      do), an archive left under a new version's name with other bytes
 #      (refused, exit 3), and a push that stopped after taking the
 #      catalogue's next revision (the next push completes it, then is told
@@ -120,6 +121,8 @@ listing() { signed -f -H "x-amz-content-sha256: $empty_sha" "$rgw_url/games?list
 listing >"$work/before-plan.txt"
 check "plan 1.2.0 against the bucket" status_is 0 "$publish" plan --store "$store" --build "$builds/1.2.0" --version 1.2.0
 check "lists what the push would do" output_has "Archive: windows/1.2.0.patch.zip" "Plan only: nothing was written."
+check "with the delta archive made against 1.1.0 downloaded from the bucket" output_has \
+  "Delta archive: windows/1.2.0.delta.zip, " ", against version 1.1.0 downloaded from the store and rebuilt"
 listing_unchanged() { listing | cmp -s - "$work/before-plan.txt"; }
 check "and writes nothing" listing_unchanged
 check "push 1.2.0" status_is 0 "$publish" push --store "$store" --build "$builds/1.2.0" --version 1.2.0
