@@ -31,7 +31,8 @@
 # Runs after 40-windows.sh, whose build and Wine prefix it reuses. Measured
 # here: 34 to 52 s (2 cores shared with other work, builds up to date), of
 # which the six pushes (three under Wine) about 11 s, the seven updates about
-# 12 s; 15 s on a quiet machine, with the two delta steps of part 3b.
+# 12 s; 5 s on a quiet machine (15 s when it first makes the Wine prefix),
+# of which part 3b's second delta step under a second.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS

@@ -45,8 +45,8 @@
 # Measured here (2 cores shared with other work): 26 to 28 s with the builds
 # up to date before part 7, 32 to 40 s with it (part 7 itself 5 s) as the
 # machine was busy, of which the cluster 15 s; 189 s when it first had to
-# rebuild orlix-publish and orlix-invoke. Part 5b adds 1 s (25 s in all on a
-# quiet machine).
+# rebuild orlix-publish and orlix-invoke. Part 5b adds 1 s (24 to 25 s in all
+# on a quiet machine).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
