@@ -277,9 +277,9 @@ for problem in problems:
 sys.exit(1 if problems else 0)
 PY
 
-# radosgw's beast front end logs every request (debug_rgw 1, its default) to
-# client.rgw.log, written by a thread of its own: a request for a name of
-# its own marks a place in it once its line is there.
+# radosgw's beast front end logs every request (debug rgw 1, set in
+# ceph-cluster.sh) to client.rgw.log, written by a thread of its own: a
+# request for a name of its own marks a place in it once its line is there.
 rgw_log="$ceph_dir/log/client.rgw.log"
 rgw_mark() {  # rgw_mark NAME: requests NAME and waits for its line in the log
   curl -s -o /dev/null "$rgw_url/games/delta/$1"
