@@ -85,6 +85,8 @@ rgw frontends = beast endpoint=127.0.0.1:$rgw_port
 rgw data = $ceph_dir/rgw
 rgw dns name = 127.0.0.1
 rgw multipart min part size = 65536
+# The beast front end logs each request, with its path and status, at level 1.
+debug rgw = 1/5
 CONF
   ceph-authtool --create-keyring "$ceph_dir/keyring" --gen-key -n mon. --cap mon 'allow *' >/dev/null
   monmaptool --create --add a "v1:127.0.0.1:$mon_port" --fsid "$fsid" "$ceph_dir/monmap" >/dev/null

@@ -16,10 +16,13 @@
 #      build folder byte for byte, with version.txt naming the version and
 #      manifest.txt listing the folder's files;
 #   3b. a copy of the store gets 1.3.0, which adds a pack that does not
-#      compress, and 1.4.0, which changes 16 bytes inside it: 1.4.0's step
-#      announces its delta archive (whose bytes plan showed beforehand beside
-#      the patch archive's), and an installation of 1.2.0 updated from that
-#      copy fetches the delta archive and not 1.4.0's patch archive;
+#      compress, 1.4.0, which changes 16 bytes inside it, and 1.5.0, which
+#      inserts 4 KiB into it (shifting the rest) and changes readme.txt:
+#      1.4.0's and 1.5.0's steps announce their delta archives, and an
+#      installation of 1.2.0 updated from that copy fetches 1.3.0's patch
+#      archive, then both delta archives and neither of their patch
+#      archives, ending byte-identical to the 1.5.0 build; plan of 1.4.0
+#      shows beforehand the delta bytes its push then publishes;
 #   4. orlix-publish verify passes on every installation, against the
 #      directory and against the https:// URL, fails (exit 1) on damaged
 #      copies and lists unlisted files (saves) without failing;
@@ -28,7 +31,9 @@
 #      and writes nothing into the store.
 # Runs after 40-windows.sh, whose build and Wine prefix it reuses. Measured
 # here: 34 to 52 s (2 cores shared with other work, builds up to date), of
-# which the six pushes (three under Wine) about 11 s, the seven updates about 12 s.
+# which the six pushes (three under Wine) about 11 s, the seven updates about
+# 12 s; 5 s on a quiet machine (15 s when it first makes the Wine prefix),
+# of which part 3b's second delta step under a second.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
@@ -119,14 +124,17 @@ echo "published: $((SECONDS - started)) s"
 # --- 2b. A delta archive: a pack that does not compress, changed in place ---
 echo "--- a patch whose delta archive is smaller than its patch archive"
 cp -a "$store" "$work/store-delta"
-for version in 1.3.0 1.4.0; do
+for version in 1.3.0 1.4.0 1.5.0; do
   rm -rf "$work/build-$version"
   cp -a "$builds/1.2.0" "$work/build-$version"
 done
 head -c 2000000 /dev/urandom >"$work/build-1.3.0/data/noise.pak"
 cp "$work/build-1.3.0/data/noise.pak" "$work/build-1.4.0/data/noise.pak"
 printf 'changed in 1.4.0' | dd of="$work/build-1.4.0/data/noise.pak" bs=1 seek=1000000 conv=notrunc status=none
-for version in 1.3.0 1.4.0; do
+{ head -c 500000 "$work/build-1.4.0/data/noise.pak"; head -c 4096 /dev/urandom
+  tail -c +500001 "$work/build-1.4.0/data/noise.pak"; } >"$work/build-1.5.0/data/noise.pak"
+echo "readme of 1.5.0" >"$work/build-1.5.0/readme.txt"
+for version in 1.3.0 1.4.0 1.5.0; do
   if [ "$version" = 1.4.0 ]; then
     check "plan 1.4.0: the planned step's delta archive, made against 1.3.0 rebuilt from the store" status_is 0 \
       "$publish" plan --store "$work/store-delta" --build "$work/build-$version" --version "$version" --json
@@ -149,22 +157,25 @@ if paths.get("1.3.0") != expected or len(made) != 1 or not made[0]["offered"]:
     print(f"  planned {paths.get('1.3.0')} and {made}, pushed {expected}")
     sys.exit(1)
 PY
-check "1.4.0's step announces its delta archive, which the store holds" python3 - "$work/store-delta" <<'PY'
+check "1.4.0's and 1.5.0's steps announce their delta archives, which the store holds; 1.3.0's none" \
+  python3 - "$work/store-delta" <<'PY'
 import hashlib, json, sys
 from pathlib import Path
 store = Path(sys.argv[1])
 steps = {v["version"]: v for v in json.loads((store / "version-history.json").read_text())["versions"]}
-delta = store / "windows/1.4.0.delta.zip"
-member = steps["1.4.0"].get("delta")
-if "delta" in steps["1.3.0"] or not delta.exists() or member is None:
-    print(f"  1.3.0 {steps['1.3.0']}, 1.4.0 {steps['1.4.0']}")
-    sys.exit(1)
-if member["size"] != delta.stat().st_size or member["sha256"] != hashlib.sha256(delta.read_bytes()).hexdigest():
-    print(f"  member {member}, archive of {delta.stat().st_size} bytes")
-    sys.exit(1)
-if member["size"] * 10 > steps["1.4.0"]["size"]:
-    print(f"  delta {member['size']} bytes beside a patch archive of {steps['1.4.0']['size']}")
-    sys.exit(1)
+problems = [f"1.3.0 {steps['1.3.0']}"] if "delta" in steps["1.3.0"] else []
+for version in ("1.4.0", "1.5.0"):
+    delta = store / f"windows/{version}.delta.zip"
+    member = steps[version].get("delta")
+    if not delta.exists() or member is None:
+        problems.append(f"{version} {steps[version]}, archive there: {delta.exists()}")
+    elif member["size"] != delta.stat().st_size or member["sha256"] != hashlib.sha256(delta.read_bytes()).hexdigest():
+        problems.append(f"{version}: member {member}, archive of {delta.stat().st_size} bytes")
+    elif member["size"] * 10 > steps[version]["size"]:
+        problems.append(f"{version}: delta {member['size']} bytes beside a patch archive of {steps[version]['size']}")
+for problem in problems:
+    print("  " + problem)
+sys.exit(1 if problems else 0)
 PY
 
 # --- 3. Served by nginx over HTTPS -----------------------------------------
@@ -200,14 +211,15 @@ check "installed 1.1.0 is the 1.1.0 build" matches_build "$installs/from-1.1.0" 
 check "installed 1.1.0 brought to 1.2.0" update orlix "$installs/from-1.1.0" 1.2.0
 check "from 1.1.0 to the 1.2.0 build" matches_build "$installs/from-1.1.0" "$builds/1.2.0" 1.2.0
 cp -a "$installs/fresh" "$installs/through-delta"
-check "installed 1.2.0 brought to 1.4.0 from the store with the delta archive" \
-  update delta "$installs/through-delta" 1.3.0 1.4.0
-check "through the delta archive to the 1.4.0 build" matches_build "$installs/through-delta" "$work/build-1.4.0" 1.4.0
-check "the server was asked for 1.4.0's delta archive, not its patch archive" python3 - "$work/nginx/access.log" <<'PY'
-import sys
-log = open(sys.argv[1]).read()
-if "/delta/windows/1.4.0.delta.zip" not in log or "/delta/windows/1.4.0.patch.zip" in log:
-    print("  " + "\n  ".join(line for line in log.splitlines() if "/delta/windows/1.4.0" in line))
+check "installed 1.2.0 brought to 1.5.0 from the store with the delta archives" \
+  update delta "$installs/through-delta" 1.3.0 1.4.0 1.5.0
+check "through the delta archives to the 1.5.0 build" matches_build "$installs/through-delta" "$work/build-1.5.0" 1.5.0
+check "the server was asked for 1.3.0's patch archive, then 1.4.0's and 1.5.0's delta archives and neither's patch archive" \
+  python3 - "$work/nginx/access.log" <<'PY'
+import re, sys
+asked = [found.group(1) for found in re.finditer(r'"GET /delta/windows/(\S+) ', open(sys.argv[1]).read())]
+if asked != ["1.3.0.patch.zip", "1.4.0.delta.zip", "1.5.0.delta.zip"]:
+    print(f"  asked for {asked}")
     sys.exit(1)
 PY
 echo "installed: $((SECONDS - started)) s"

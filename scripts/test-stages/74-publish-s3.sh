@@ -25,6 +25,13 @@
 #   5. build/bin/orlix-invoke download_update installs from radosgw's own HTTP
 #      endpoint, fresh in two runs, each step byte-identical to its build
 #      folder; orlix-publish verify passes against the s3:// store;
+#   5b. a store of its own (s3://games/delta) gets a base with a 2 MB pack
+#      that does not compress and two patches that change it a little (16
+#      bytes in place, then 4 KiB inserted): each push makes its delta
+#      archive against the previous version downloaded from the bucket, and
+#      an installation of the base updated from radosgw fetches both delta
+#      archives and no patch archive (radosgw's own request log), ending
+#      byte-identical to the last build;
 #   6. orlix-publish upload puts files and, last, a manifest into the bucket:
 #      again (nothing new), then with a file changed (refused, exit 3);
 #   7. with radosgw answering five keys a listing page: a push to a channel,
@@ -39,7 +46,8 @@
 # Measured here (2 cores shared with other work): 26 to 28 s with the builds
 # up to date before part 7, 32 to 40 s with it (part 7 itself 5 s) as the
 # machine was busy, of which the cluster 15 s; 189 s when it first had to
-# rebuild orlix-publish and orlix-invoke.
+# rebuild orlix-publish and orlix-invoke. Part 5b adds 1 s (24 to 25 s in all
+# on a quiet machine).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
@@ -220,6 +228,96 @@ check "at 1.0.0 it is the 1.0.0 build" matches_build "$install" "$builds/1.0.0" 
 check "second run: the three patches" update "$install" 1.1.0 1.2.0 1.3.0
 check "at 1.3.0 it is the 1.3.0 build" matches_build "$install" "$case_dir" 1.3.0
 check "verify against the s3:// store" status_is 0 "$publish" verify --store "$store" --install-dir "$install"
+
+# --- 5b. Two delta steps, installed from radosgw ------------------------------
+# A store of its own beside live/: a base holding a pack that does not
+# compress, 1.1.0 changing 16 bytes inside it, 1.2.0 inserting 4 KiB into it
+# (shifting the rest) and changing readme.txt. Each patch push rebuilds the
+# previous version from the bucket to make its delta archive.
+echo "--- two delta steps, installed from radosgw"
+section_started=$SECONDS
+delta_store=s3://games/delta
+delta_builds="$work/delta-builds"
+mkdir -p "$delta_builds"
+cp -a "$builds/1.0.0" "$delta_builds/1.0.0"
+python3 -c 'import random, sys; sys.stdout.buffer.write(random.Random(74).randbytes(2000000))' \
+  >"$delta_builds/1.0.0/data/noise.pak"
+cp -a "$delta_builds/1.0.0" "$delta_builds/1.1.0"
+printf 'changed in 1.1.0' | dd of="$delta_builds/1.1.0/data/noise.pak" bs=1 seek=1000000 conv=notrunc status=none
+cp -a "$delta_builds/1.1.0" "$delta_builds/1.2.0"
+{ head -c 500000 "$delta_builds/1.1.0/data/noise.pak"
+  python3 -c 'import random, sys; sys.stdout.buffer.write(random.Random(120).randbytes(4096))'
+  tail -c +500001 "$delta_builds/1.1.0/data/noise.pak"; } >"$delta_builds/1.2.0/data/noise.pak"
+echo "readme of 1.2.0" >"$delta_builds/1.2.0/readme.txt"
+check "push base 1.0.0 to $delta_store" status_is 0 "$publish" push --store "$delta_store" \
+  --build "$delta_builds/1.0.0" --version 1.0.0 --base
+previous=1.0.0
+for version in 1.1.0 1.2.0; do
+  check "push $version" status_is 0 "$publish" push --store "$delta_store" --build "$delta_builds/$version" --version "$version"
+  check "its delta archive made against $previous downloaded from the bucket, and offered" \
+    output_has "Delta archive: windows/$version.delta.zip, 1 deltas," \
+    "against version $previous downloaded from the store and rebuilt" "Version \"$version\" is live."
+  previous=$version
+done
+check "both patch steps announce a delta archive of their size and SHA-256, under a tenth of the patch archive" \
+  python3 - "$rgw_url/games/delta" <<'PY'
+import hashlib, json, sys, urllib.request
+base = sys.argv[1]
+steps = {v["version"]: v for v in json.load(urllib.request.urlopen(f"{base}/version-history.json"))["versions"]}
+problems = []
+for version in ("1.1.0", "1.2.0"):
+    member = steps[version].get("delta")
+    if member is None:
+        problems.append(f"{version} announces no delta: {steps[version]}")
+        continue
+    body = urllib.request.urlopen(f"{base}/windows/{version}.delta.zip").read()
+    if (member["size"], member["sha256"]) != (len(body), hashlib.sha256(body).hexdigest()):
+        problems.append(f"{version}: member {member}, archive of {len(body)} bytes")
+    if member["size"] * 10 > steps[version]["size"]:
+        problems.append(f"{version}: delta {member['size']} bytes beside a patch archive of {steps[version]['size']}")
+for problem in problems:
+    print("  " + problem)
+sys.exit(1 if problems else 0)
+PY
+
+# radosgw's beast front end logs every request (debug rgw 1, set in
+# ceph-cluster.sh) to client.rgw.log, written by a thread of its own: a
+# request for a name of its own marks a place in it once its line is there.
+rgw_log="$ceph_dir/log/client.rgw.log"
+rgw_mark() {  # rgw_mark NAME: requests NAME and waits for its line in the log
+  curl -s -o /dev/null "$rgw_url/games/delta/$1"
+  for _ in $(seq 100); do grep -qF "GET /games/delta/$1 " "$rgw_log" && return 0; sleep 0.1; done
+  echo "  radosgw's log has no line for $1"
+  return 1
+}
+delta_install="$work/delta-install"
+check "fresh directory, first run: the base" update_from "$rgw_url/games/delta" "$delta_install" 1.0.0
+check "at 1.0.0 it is the 1.0.0 build" matches_build "$delta_install" "$delta_builds/1.0.0" 1.0.0
+check "a mark in radosgw's log before the update" rgw_mark "mark-before-$$"
+check "second run: the two patch steps" update_from "$rgw_url/games/delta" "$delta_install" 1.1.0 1.2.0
+check "a mark after it" rgw_mark "mark-after-$$"
+check "at 1.2.0 it is the 1.2.0 build, byte for byte" matches_build "$delta_install" "$delta_builds/1.2.0" 1.2.0
+check "radosgw was asked for both delta archives and for no patch archive" python3 - "$rgw_log" "$$" <<'PY'
+import re, sys
+lines = open(sys.argv[1], errors="replace").read().splitlines()
+def at(name):
+    return next(i for i, line in enumerate(lines) if f"GET /games/delta/{name} " in line)
+requests = []
+for line in lines[at(f"mark-before-{sys.argv[2]}") + 1:at(f"mark-after-{sys.argv[2]}")]:
+    found = re.search(r' beast: \S+ \S+ - (\S+) \[[^]]*\] "(\S+) (\S+) [^"]*" (\d+)', line)
+    if found:
+        requests.append(found.groups())
+paths = [path.split("?")[0] for _, _, path, _ in requests]
+fetched = {path for user, method, path, status in requests if method == "GET" and status in ("200", "206")}
+problems = [f"not fetched: {name}" for name in
+            ("/games/delta/windows/1.1.0.delta.zip", "/games/delta/windows/1.2.0.delta.zip") if name not in fetched]
+problems += [f"asked for {path}" for path in paths if path.endswith(".patch.zip")]
+if problems:
+    print("  " + "\n  ".join(problems))
+    print("  the requests:\n  " + "\n  ".join(" ".join(r) for r in requests))
+sys.exit(1 if problems else 0)
+PY
+echo "two delta steps: $((SECONDS - section_started)) s"
 
 # --- 6. upload ----------------------------------------------------------------
 echo "--- upload: files, then the manifest last"

@@ -12,6 +12,7 @@
 #include "support/temp_dir.hpp"
 #include "support/tree_snapshot.hpp"
 #include "support/updater_kit.hpp"
+#include "support/windows_file_holder.hpp"
 #include "support/zip_maker.hpp"
 
 namespace orlix::updater {
@@ -280,6 +281,88 @@ TEST(DeltaUpdate, ThroughInvokeTwoStepsThroughTheirDeltaArchives) {
     EXPECT_EQ(archives_requested(content.store), (std::vector<std::string>{"1.1.0.delta.zip", "1.2.0.delta.zip"}));
     EXPECT_TRUE(game.files() == content.versions.v120);
     EXPECT_EQ(read_file(game.dir / "version.txt"), "1.2.0");
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The messages of the "extracting" events among orlix-invoke's lines.
+std::vector<std::string> extracting_messages(const std::vector<std::string>& lines) {
+    std::vector<std::string> messages;
+    for (const std::string& line : lines) {
+        const json parsed = json::parse(line, nullptr, false);
+        if (!parsed.contains("payload") || parsed["payload"].value("phase", "") != "extracting") continue;
+        messages.push_back(parsed["payload"]["message"]);
+    }
+    return messages;
+}
+
+// Under Wine, another process (the game, a scanner, a backup tool) holds a
+// basis open without sharing. The delta road gives way there with nothing
+// moved in; the patch archive then fails on the same file with the system's
+// text (Wine's: Windows words it otherwise), leaving, as a failed patch
+// archive does, the entries it wrote before that one. version.txt still names
+// 1.0.0, and once the file is let go the next run completes the update
+// through the delta archives.
+TEST(DeltaUpdate, ThroughInvokeABasisAnotherProcessHoldsFailsTheRunWithTheSystemsText) {
+    if (test::invoke_subject() != test::InvokeSubject::Wine) GTEST_SKIP() << "only Windows keeps others off an open file";
+    const std::string extracting = "Extracting files" + ellipsis;
+    struct Case {
+        const char* held;
+        std::vector<std::string> written_before;  // the patch archive's entries before the held file
+        std::vector<std::string> extracted;       // the entries done: the delta road's, then the patch archive's
+    };
+    const std::vector<Case> cases = {
+        // The first file of both archives: the delta road stops after its index.
+        {"Orlix.exe", {}, {extracting + " (1/4)"}},
+        // The delta road has made Orlix.exe when it reaches the pack, and the
+        // patch archive has written it. In the next run 1.1.0's delta makes
+        // the same checked result from that Orlix.exe (the unchanged blocks
+        // and the changed one).
+        {"data/world.pak", {"Orlix.exe"}, {extracting + " (1/4)", extracting + " (2/4)", extracting + " (1/3)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        DeltaStore content;
+        Game game(content.versions.v100);
+        const auto update = [&] {
+            return test::run_invoke({"download_update", json{{"installDir", test::subject_path(game.dir)}}.dump()},
+                                    {{"ORLIX_CONTENT_URL", content.store.url()},
+                                     {"ORLIX_CA_FILE", test::subject_path(content.store.server().ca_file())}});
+        };
+        Tree expected = content.versions.v100;
+        for (const std::string& path : c.written_before) expected[path] = content.versions.v110.at(path);
+
+        test::WindowsFileHolder holder(game.dir / c.held);
+        const auto failed = update();
+        ASSERT_FALSE(failed.lines.empty()) << failed.stderr_text;
+        EXPECT_EQ(failed.last_line(), R"x({"err":"Sharing violation. (os error 32)"})x");
+        EXPECT_EQ(failed.exit_status, 1);
+        EXPECT_EQ(extracting_messages(failed.lines), c.extracted);
+        const auto first_archives = archives_requested(content.store);
+        EXPECT_EQ(first_archives, (std::vector<std::string>{"1.1.0.delta.zip", "1.1.0.patch.zip"}));
+        EXPECT_TRUE(game.files() == expected) << "1.0.0's files, but for what the patch archive wrote before the held one";
+        EXPECT_EQ(read_file(game.dir / "version.txt"), "1.0.0");
+        EXPECT_EQ(read_file(game.dir / "manifest.txt"), manifest_of(content.versions.v100));
+        EXPECT_EQ(names_in(game.dir / ".patch_tmp"), std::vector<std::string>{"1.1.0.zip"})
+            << "only the downloaded patch archive stays: nothing of the delta road, no lock";
+        holder.release();
+
+        const auto second = update();
+        ASSERT_EQ(second.exit_status, 0) << testing::PrintToString(second.lines) << second.stderr_text;
+        EXPECT_EQ(second.last_line(), R"({"ok":null})");
+        const auto archives = archives_requested(content.store);
+        EXPECT_EQ(std::vector<std::string>(archives.begin() + static_cast<std::ptrdiff_t>(first_archives.size()), archives.end()),
+                  (std::vector<std::string>{"1.1.0.delta.zip", "1.2.0.delta.zip"}));
+        EXPECT_TRUE(game.files() == content.versions.v120);
+        EXPECT_EQ(read_file(game.dir / "version.txt"), "1.2.0");
+        EXPECT_EQ(read_file(game.dir / "manifest.txt"), manifest_of(content.versions.v120));
+        EXPECT_FALSE(fs::exists(game.dir / ".patch_tmp"));
+    }
 }
 
 }  // namespace
