@@ -92,6 +92,16 @@ for tool in xdelta3 zstd; do total_bytes[$tool]=$(du -cb "$run/$tool"/* | tail -
 total_bytes[rdiff]=$(du -cb "$run/rdiff"/*.zst | tail -n 1 | cut -f1)
 
 echo "applying: the launcher's delta road, xdelta3 -d, rdiff patch..." >&2
+# A virtual machine that hands freed memory back to its host (free page
+# reporting) makes the first writer after a pause fault its page cache back
+# in from the host, which took up to twice the time here and which no
+# player's machine pays: whichever applier ran after a pause would lose. So
+# every applier starts just after as many bytes as it makes were written and
+# freed.
+settle() {  # settle BYTES
+  dd if=/dev/zero of="$run/settle" bs=1M count=$(( ($1 >> 20) + 1 )) status=none
+  rm -f "$run/settle"
+}
 # Hard links: the road never writes an installed file in place, it moves
 # the old one aside and the new one in.
 cp -al "$old" "$run/game"
@@ -99,6 +109,7 @@ echo -n 1.0.0 >"$run/game/version.txt"
 mkdir -p "$run/game/.patch_tmp"
 cp "$run/ours/1.1.0.delta.zip" "$run/game/.patch_tmp/"
 sync
+settle "$changed_bytes"
 timed apply "$bench" apply 1.0.0 1.1.0 "$run/game/.patch_tmp/1.1.0.delta.zip" "$run/game"
 apply_s=$seconds apply_rss=$rss_kb
 (cd "$new" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >"$run/expected"
@@ -108,8 +119,10 @@ rm -rf "$run/game"
 mkdir -p "$run/applied"
 for path in "${changed[@]}"; do
   key=$(echo "$path" | tr / _)
+  settle "$(stat -c %s "$new/$path")"
   timed xd xdelta3 -d -f -s "$old/$path" "$run/xdelta3/$key" "$run/applied/$key"; add xdelta3-d
   rm -f "$run/applied/$key"
+  settle "$(stat -c %s "$new/$path")"
   timed rp rdiff patch "$old/$path" "$run/rdiff/$key" "$run/applied/$key"; add rdiff-patch
   rm -f "$run/applied/$key"
 done

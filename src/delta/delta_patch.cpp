@@ -3,20 +3,19 @@
 #include <librsync.h>
 
 #include <optional>
-#include <vector>
 
 namespace orlix::delta {
 
 struct DeltaPatch::State {
     const Basis* basis = nullptr;
-    std::vector<std::uint8_t> copy_buffer;
     std::optional<RsyncJob> job;
 };
 
 namespace {
 
-// The library asks for `*length` bytes of the basis at `position` and may
-// take a buffer of ours in place of its own.
+// The library asks for `*length` bytes of the basis at `position`, to go into
+// `*buffer`: its output buffer, so the bytes are read straight to where the
+// result is made.
 rs_result copy_from_basis(void* opaque, rs_long_t position, std::size_t* length, void** buffer) {
     auto& state = *static_cast<DeltaPatch::State*>(opaque);
     const Basis& basis = *state.basis;
@@ -29,13 +28,11 @@ rs_result copy_from_basis(void* opaque, rs_long_t position, std::size_t* length,
         state.job->set_callback_failure(fail(delta_damaged_text));
         return RS_CORRUPT;
     }
-    if (state.copy_buffer.size() < *length) state.copy_buffer.resize(*length);
-    auto read = basis.read(offset, {state.copy_buffer.data(), *length});
+    auto read = basis.read(offset, {static_cast<std::uint8_t*>(*buffer), *length});
     if (!read) {
         state.job->set_callback_failure(read.failure());
         return RS_IO_ERROR;
     }
-    *buffer = state.copy_buffer.data();
     return RS_DONE;
 }
 

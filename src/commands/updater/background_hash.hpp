@@ -37,10 +37,10 @@ private:
     void run();
     void hand_over();
 
-    static constexpr std::size_t most_waiting = 8;
+    static constexpr std::size_t most_waiting = 4;
     // Small pieces (8 KiB from a ZIP entry) are gathered first: one hand-over
-    // per 256 KiB.
-    static constexpr std::size_t piece_size = 256 << 10;
+    // per 512 KiB, few enough that the hashing thread hardly ever waits.
+    static constexpr std::size_t piece_size = 512 << 10;
     std::vector<std::uint8_t> m_filling;
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -1,12 +1,16 @@
 #include "commands/updater/delta_apply.hpp"
 
+#include <algorithm>
+#include <exception>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 
 #include "base/sha256.hpp"
-#include "commands/updater/background_hash.hpp"
 #include "base/utf8_path.hpp"
 #include "commands/updater/archive_extraction.hpp"
+#include "commands/updater/background_hash.hpp"
+#include "commands/updater/delta_making.hpp"
 #include "commands/updater/installed_version.hpp"
 #include "commands/updater/update_progress.hpp"
 #include "delta/delta_index.hpp"
@@ -23,6 +27,12 @@ namespace fs = std::filesystem;
 
 // An index lists a game's files, as manifest.txt does: the same bound.
 constexpr std::uint64_t index_size_limit = 64u << 20;
+
+// A file's SHA-256 runs at the pace of one core (about 2 GB/s, slower than
+// the rest of making it), so one file after another would cost the sum of
+// their hashes. Two makers, the largest file first, bring that down to about
+// the largest file's hash.
+constexpr std::size_t maker_count = 2;
 
 std::string quoted(std::string_view text) {
     std::string out(1, '"');
@@ -118,12 +128,15 @@ Result<platform::InputFile> open_basis(const platform::DirHandle& root, const de
 
 // The file being made: written, counted and hashed as it comes (the hashing
 // beside the writing, on a thread of its own), and refused once it grows past
-// the size the index gives it.
+// the size the index gives it. Given up once another maker has failed.
 class CheckedOutput {
 public:
-    CheckedOutput(platform::OutputFile file, const delta::IndexedFile& made) : m_file(std::move(file)), m_made(made) {}
+    CheckedOutput(platform::OutputFile file, const delta::IndexedFile& made, const DeltaMaking& making)
+        : m_file(std::move(file)), m_made(made), m_making(making) {}
 
     Status write(std::span<const std::uint8_t> bytes) {
+        // Never the run's text: the failure that stopped the making is kept.
+        if (m_making.failed()) return fail("given up");
         if (bytes.size() > m_made.result.size - m_written) return fail(delta_result_mismatch_text(m_made.path));
         m_written += bytes.size();
         m_hash.update(bytes);
@@ -141,6 +154,7 @@ public:
 private:
     platform::OutputFile m_file;
     const delta::IndexedFile& m_made;
+    const DeltaMaking& m_making;
     BackgroundHash m_hash;
     std::uint64_t m_written = 0;
 };
@@ -168,20 +182,94 @@ bool has_directory_in_place(const fs::path& install_dir, const delta::IndexedFil
            platform::PathKind::Directory;
 }
 
-Status make_file(zip::ZipArchive& archive, std::size_t entry, const platform::DirHandle& root,
-                 const platform::DirHandle& made_in, const delta::IndexedFile& file, const std::string& staged_name) {
-    if (has_directory_in_place(root.path(), file)) return fail(delta_unsafe_path_text(file.path));
-    auto created = made_in.create_file(staged_name);
+// What one maker works with: its own reader of the archive and its own
+// handles, none of them shared with another thread.
+struct Workbench {
+    zip::ZipArchive archive;
+    platform::DirHandle root;
+    platform::DirHandle made_in;
+};
+
+// Entry i (after the index) is made as "<i - 1>" in the work directory.
+std::string staged_name_of(std::size_t entry) { return std::to_string(entry - 1); }
+
+Status make_file(Workbench& bench, std::size_t entry, const delta::IndexedFile& file, const DeltaMaking& making) {
+    if (has_directory_in_place(bench.root.path(), file)) return fail(delta_unsafe_path_text(file.path));
+    auto created = bench.made_in.create_file(staged_name_of(entry));
     if (!created) return created.failure();
     created->reserve(file.result.size);
-    CheckedOutput output(std::move(*created), file);
+    CheckedOutput output(std::move(*created), file, making);
     Status made = file.kind == delta::FileKind::Delta
-                      ? make_from_delta(archive, entry, root, file, output)
-                      : archive.read_entry(entry, [&output](std::span<const std::uint8_t> bytes) {
+                      ? make_from_delta(bench.archive, entry, bench.root, file, output)
+                      : bench.archive.read_entry(entry, [&output](std::span<const std::uint8_t> bytes) {
                             return output.write(bytes);
                         });
     if (!made) return made;
     return output.close();
+}
+
+Result<zip::ZipArchive> open_archive(const fs::path& file) {
+    auto stream = platform::open_input_stream(file);
+    if (!stream) return stream.failure();
+    return zip::ZipArchive::open(std::move(*stream));
+}
+
+fs::path made_in_of(const DeltaStep& step) {
+    return step.staging_dir.filename() / delta_work_directory_name(step.to_version) / delta_new_folder;
+}
+
+// Another maker's workbench, once the first has made the work directory.
+Result<Workbench> open_workbench(const DeltaStep& step) {
+    auto archive = open_archive(step.archive_file);
+    if (!archive) return archive.failure();
+    auto root = platform::DirHandle::open(step.install_dir);
+    if (!root) return root.failure();
+    auto made = root->make_directories(made_in_of(step));
+    if (!made) return made.failure();
+    return Workbench{std::move(*archive), std::move(*root), std::move(*made)};
+}
+
+void make_files(Workbench& bench, const std::vector<const delta::IndexedFile*>& makes, DeltaMaking& making) {
+    while (const auto entry = making.take()) {
+        if (auto made = make_file(bench, *entry, *makes[*entry], making); !made) return making.fail(made.failure());
+        making.made();
+    }
+}
+
+// One maker's work, whatever it throws ending the making with a failure.
+template <class Work>
+void guarded(DeltaMaking& making, const Work& work) {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        making.fail(fail(std::string("extraction task failed: ") + error.what()));
+    } catch (...) {
+        making.fail(fail("extraction task failed"));
+    }
+}
+
+// Makes every entry after the index, `maker_count` of them at a time; the
+// first maker works on this thread with `first`.
+Status make_entries(Workbench first, const DeltaStep& step, const std::vector<const delta::IndexedFile*>& makes,
+                    EventSink& events) {
+    std::vector<std::uint64_t> sizes(makes.size(), 0);
+    for (std::size_t i = 1; i < makes.size(); ++i) sizes[i] = makes[i]->result.size;
+    DeltaMaking making(sizes, events);
+    {
+        std::vector<std::jthread> others;
+        for (std::size_t i = 1; i < std::min(maker_count, makes.size() - 1); ++i) {
+            others.emplace_back([&] {
+                guarded(making, [&] {
+                    auto bench = open_workbench(step);
+                    if (!bench) return making.fail(bench.failure());
+                    make_files(*bench, makes, making);
+                });
+            });
+        }
+        guarded(making, [&] { make_files(first, makes, making); });
+    }
+    if (auto failure = making.failure()) return *failure;
+    return Ok{};
 }
 
 }  // namespace
@@ -210,9 +298,7 @@ std::string delta_result_mismatch_text(std::string_view path) {
 
 Result<std::vector<MadeFile>> apply_delta_archive(const DeltaStep& step, EventSink& events,
                                                     const platform::DiskSpace& disk_space) {
-    auto stream = platform::open_input_stream(step.archive_file);
-    if (!stream) return stream.failure();
-    auto opened = zip::ZipArchive::open(std::move(*stream));
+    auto opened = open_archive(step.archive_file);
     if (!opened) return opened.failure();
     zip::ZipArchive& archive = *opened;
     const auto& entries = archive.entries();
@@ -228,23 +314,19 @@ Result<std::vector<MadeFile>> apply_delta_archive(const DeltaStep& step, EventSi
     auto root = platform::DirHandle::open(step.install_dir);
     if (!root) return root.failure();
     if (auto room = check_room(step.install_dir, results_size(*index), disk_space); !room) return room.failure();
-    const fs::path work = step.staging_dir.filename() / delta_work_directory_name(step.to_version);
     if (auto staging = root->open_subdirectory(step.staging_dir.filename()); staging && staging->has_value()) {
         platform::remove_tree(**staging, delta_work_directory_name(step.to_version));
     }
-    auto made_in = root->make_directories(work / delta_new_folder);
+    auto made_in = root->make_directories(made_in_of(step));
     if (!made_in) return made_in.failure();
     emit_progress(events, extracting_progress(1, entries.size()));
 
+    Workbench first{std::move(*opened), std::move(*root), std::move(*made_in)};
+    if (auto made = make_entries(std::move(first), step, *makes, events); !made) return made.failure();
+
     std::vector<MadeFile> staged;
     staged.reserve(index->files.size());
-    for (std::size_t i = 1; i < entries.size(); ++i) {
-        const delta::IndexedFile& file = *(*makes)[i];
-        std::string staged_name = std::to_string(staged.size());
-        if (auto made = make_file(archive, i, *root, *made_in, file, staged_name); !made) return made.failure();
-        staged.push_back({file.path, std::move(staged_name)});
-        emit_progress(events, extracting_progress(i + 1, entries.size()));
-    }
+    for (std::size_t i = 1; i < makes->size(); ++i) staged.push_back({(*makes)[i]->path, staged_name_of(i)});
     return staged;
 }
 

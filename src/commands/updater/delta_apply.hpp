@@ -4,8 +4,9 @@
 // touched. Delta entries are applied to the installed file at the same path
 // (its size checked first), whole entries written as they are; each result
 // is hashed as it is written and compared with the index's size and SHA-256.
-// Runs on the pool for blocking work; one "extracting" event per archive
-// entry, the index included.
+// Runs on the pool for blocking work, making two files at a time (there and
+// on a thread of its own), the largest first; one "extracting" event per
+// archive entry, the index included.
 
 #include <filesystem>
 #include <string>

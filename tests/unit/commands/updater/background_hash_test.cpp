@@ -22,6 +22,7 @@ TEST(BackgroundHash, DigestOfTheBytesInOrderWhateverThePieces) {
         std::size_t piece;
     };
     for (const Case c : {Case{0, 1}, Case{1, 1}, Case{8192, 8192}, Case{256 << 10, 256 << 10}, Case{(256 << 10) + 1, 8192},
+                         Case{512 << 10, 512 << 10}, Case{(512 << 10) + 1, 8192},
                          Case{3 << 20, 3 << 20}, Case{5'000'001, 65'537}, Case{100'000, 1}}) {
         const std::string bytes = bytes_of(c.size);
         Sha256 direct;
