@@ -62,12 +62,14 @@ def road_steps(world, player):
         assert len([p for p in seen[:restart] if 0 < p < 100]) >= 3, seen
 
     def patches_follow_until_up_to_date():
-        player.wait_status("Up to date — v1.2.0", 120)
-        assert version_of(auto) == "1.2.0"
+        # The base run's "done" already reads "Up to date — v1.2.0" until its
+        # recheck answers, so the status alone can be the base's.
+        world.session.wait_for(lambda: version_of(auto) == "1.2.0", 120, what="version.txt 1.2.0")
+        player.wait_status("Up to date — v1.2.0", 60)
         for removed in ("data/intro.video", "data/levels/level1.map", "data/patch-1.1.0.bin"):
             assert not (auto / removed).exists(), removed
-        assert (auto / "data/dlc/expansion.pak").exists()
-        assert not (auto / ".patch_tmp").exists()
+        assert (auto / "data/dlc/expansion.pak").exists(), "data/dlc/expansion.pak"
+        assert not (auto / ".patch_tmp").exists(), ".patch_tmp"
         player.wait_button("Play")
 
     def play_hands_the_issued_token_to_the_game():
