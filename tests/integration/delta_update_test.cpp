@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/sha256.hpp"
 #include "commands/updater/update_run.hpp"
 #include "support/content_store.hpp"
@@ -313,17 +315,16 @@ TEST(DeltaUpdate, ThroughInvokeABasisAnotherProcessHoldsFailsTheRunWithTheSystem
     const std::string extracting = "Extracting files" + ellipsis;
     struct Case {
         const char* held;
-        std::vector<std::string> written_before;  // the patch archive's entries before the held file
-        std::vector<std::string> extracted;       // the entries done: the delta road's, then the patch archive's
+        std::vector<std::string> written_before;   // the patch archive's entries before the held file
+        std::vector<std::string> patch_extracted;  // the patch archive's entries done
     };
     const std::vector<Case> cases = {
-        // The first file of both archives: the delta road stops after its index.
-        {"Orlix.exe", {}, {extracting + " (1/4)"}},
-        // The delta road has made Orlix.exe when it reaches the pack, and the
-        // patch archive has written it. In the next run 1.1.0's delta makes
-        // the same checked result from that Orlix.exe (the unchanged blocks
-        // and the changed one).
-        {"data/world.pak", {"Orlix.exe"}, {extracting + " (1/4)", extracting + " (2/4)", extracting + " (1/3)"}},
+        // The first entry of the patch archive.
+        {"Orlix.exe", {}, {}},
+        // The patch archive has written Orlix.exe before it reaches the pack.
+        // In the next run 1.1.0's delta makes the same checked result from
+        // that Orlix.exe (the unchanged blocks and the changed one).
+        {"data/world.pak", {"Orlix.exe"}, {extracting + " (1/3)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.held);
@@ -342,7 +343,17 @@ TEST(DeltaUpdate, ThroughInvokeABasisAnotherProcessHoldsFailsTheRunWithTheSystem
         ASSERT_FALSE(failed.lines.empty()) << failed.stderr_text;
         EXPECT_EQ(failed.last_line(), R"x({"err":"Sharing violation. (os error 32)"})x");
         EXPECT_EQ(failed.exit_status, 1);
-        EXPECT_EQ(extracting_messages(failed.lines), c.extracted);
+        // The delta road's events (of 4 entries) come first: its index, then
+        // whatever files its two makers finished before one met the held
+        // file, never all of them.
+        const auto extracted = extracting_messages(failed.lines);
+        const auto by_patch = std::find_if(extracted.begin(), extracted.end(),
+                                           [](const std::string& message) { return !message.ends_with("/4)"); });
+        const std::vector<std::string> by_delta(extracted.begin(), by_patch);
+        ASSERT_FALSE(by_delta.empty()) << testing::PrintToString(extracted);
+        EXPECT_EQ(by_delta.front(), extracting + " (1/4)");
+        EXPECT_LT(by_delta.size(), 4u) << testing::PrintToString(extracted);
+        EXPECT_EQ(std::vector<std::string>(by_patch, extracted.end()), c.patch_extracted);
         const auto first_archives = archives_requested(content.store);
         EXPECT_EQ(first_archives, (std::vector<std::string>{"1.1.0.delta.zip", "1.1.0.patch.zip"}));
         EXPECT_TRUE(game.files() == expected) << "1.0.0's files, but for what the patch archive wrote before the held one";
