@@ -38,7 +38,10 @@ def installs_into_the_players_folder(world):
     player.sign_in(DEMO_PASSWORD)
     player.wait_button("Download", 60)
     player.press()
-    player.wait_status("Up to date — v1.2.0", 180)
+    # The base run's "done" already reads "Up to date — v1.2.0" until its
+    # recheck answers, so the status alone can be the base's.
+    page.wait_for(lambda: version_of(expected) == "1.2.0", 180, what=f"{expected}/version.txt 1.2.0")
+    player.wait_status("Up to date — v1.2.0", 60)
     assert version_of(expected) == "1.2.0", f"{expected}/version.txt holds {version_of(expected)!r}"
     assert (expected / "Orlix.exe").exists(), f"no game in {expected}"
     assert not BESIDE.exists(), f"{BESIDE} exists"
